@@ -1,0 +1,10 @@
+if(MAVON_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(MAVON_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT MAVON_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "Unknown MAVON_SANITIZER '${MAVON_SANITIZER}'")
+endif()
