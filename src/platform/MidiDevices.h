@@ -1,0 +1,116 @@
+#pragma once
+
+// The MIDI device service: numbered input and output devices (0-based here), opened with a
+// callback and instance data, short messages packed as status | data1 << 8 | data2 << 16.
+//
+// Backends: RtMidi over ALSA or JACK for real devices, and a loopback backend for tests that
+// records every message sent and lets tests inject input. CreateMidiDeviceService picks one
+// (MAVON_MIDI_BACKEND=alsa|jack|loopback|none forces a choice; otherwise ALSA where present,
+// then JACK where a server runs, else none, which has zero devices).
+//
+// Device names are outside data: they are shown and stored, never interpreted.
+
+#include "platform/Export.h"
+#include "platform/Types.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct MidiInTag;
+struct MidiOutTag;
+using HMIDIIN = MidiInTag*;
+using HMIDIOUT = MidiOutTag*;
+
+// Notifications to an input callback.
+enum : UINT { MIM_OPEN = 0x3C1, MIM_CLOSE = 0x3C2, MIM_DATA = 0x3C3, MIM_ERROR = 0x3C5 };
+
+// Called on a MIDI-in thread of the backend. For MIM_DATA, param1 is the short message and
+// param2 the time in milliseconds since the input was started. Callbacks of one input never
+// overlap; callbacks of different inputs may run in parallel. No callback of an input runs
+// once its MidiInClose has returned.
+using MidiInCallback = void (*)(HMIDIIN input, UINT msg, DWORD_PTR instance, DWORD_PTR param1,
+                                DWORD_PTR param2);
+
+class PLATFORM_API MidiDeviceService {
+public:
+    virtual ~MidiDeviceService();
+
+    virtual UINT InputCount() = 0;
+    virtual UINT OutputCount() = 0;
+    // Stable names (no client or port numbers that change between sessions); empty for a bad
+    // index.
+    virtual std::string InputName(UINT device) = 0;
+    virtual std::string OutputName(UINT device) = 0;
+
+    virtual MMRESULT MidiInOpen(HMIDIIN* input, UINT device, MidiInCallback callback,
+                                DWORD_PTR instance) = 0;
+    virtual MMRESULT MidiInStart(HMIDIIN input) = 0;
+    virtual MMRESULT MidiInStop(HMIDIIN input) = 0;
+    virtual MMRESULT MidiInReset(HMIDIIN input) = 0;
+    virtual MMRESULT MidiInClose(HMIDIIN input) = 0;
+    // Text for a result code, at most `size - 1` characters.
+    virtual std::string MidiInErrorText(MMRESULT result) = 0;
+
+    virtual MMRESULT MidiOutOpen(HMIDIOUT* output, UINT device) = 0;
+    // Any thread; sends on one output are serialised. Never blocks for long.
+    virtual MMRESULT MidiOutShortMsg(HMIDIOUT output, DWORD message) = 0;
+    // Sends note-offs for every sounding note ("all notes off" on every channel).
+    virtual MMRESULT MidiOutReset(HMIDIOUT output) = 0;
+    virtual MMRESULT MidiOutClose(HMIDIOUT output) = 0;
+};
+
+// The backend named by MAVON_MIDI_BACKEND, else the first that works.
+PLATFORM_API std::unique_ptr<MidiDeviceService> CreateMidiDeviceService();
+// "alsa", "jack", "loopback" or "none"; null when the name is unknown or the backend is absent.
+PLATFORM_API std::unique_ptr<MidiDeviceService> CreateMidiDeviceService(const std::string& backend);
+
+// Loopback backend for tests: devices are declared by name; every message sent to an output is
+// recorded with the service clock's time; tests inject input messages, from any thread.
+class PLATFORM_API LoopbackMidiService : public MidiDeviceService {
+public:
+    struct SentMessage {
+        UINT output;
+        DWORD message;
+        std::uint64_t timeUs; // steady-clock microseconds when sent
+    };
+
+    LoopbackMidiService(std::vector<std::string> inputs, std::vector<std::string> outputs);
+    ~LoopbackMidiService() override;
+
+    UINT InputCount() override;
+    UINT OutputCount() override;
+    std::string InputName(UINT device) override;
+    std::string OutputName(UINT device) override;
+    MMRESULT MidiInOpen(HMIDIIN* input, UINT device, MidiInCallback callback,
+                        DWORD_PTR instance) override;
+    MMRESULT MidiInStart(HMIDIIN input) override;
+    MMRESULT MidiInStop(HMIDIIN input) override;
+    MMRESULT MidiInReset(HMIDIIN input) override;
+    MMRESULT MidiInClose(HMIDIIN input) override;
+    std::string MidiInErrorText(MMRESULT result) override;
+    MMRESULT MidiOutOpen(HMIDIOUT* output, UINT device) override;
+    MMRESULT MidiOutShortMsg(HMIDIOUT output, DWORD message) override;
+    MMRESULT MidiOutReset(HMIDIOUT output) override;
+    MMRESULT MidiOutClose(HMIDIOUT output) override;
+
+    // Delivers `message` to the started input `device` on the calling thread (as MIM_DATA with
+    // `timeMs`). Returns false when the input is not open and started.
+    bool Inject(UINT device, DWORD message, DWORD timeMs = 0);
+    std::vector<SentMessage> Sent() const;
+    void ClearSent();
+    // Makes opening the given device fail with `result` (MMSYSERR_NOERROR clears it).
+    void FailInputOpen(UINT device, MMRESULT result);
+    void FailOutputOpen(UINT device, MMRESULT result);
+    // Devices appear and vanish while running.
+    void SetDevices(std::vector<std::string> inputs, std::vector<std::string> outputs);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+// The full path of the executable or shared library that holds a given address, in place of
+// the platform's module file names.
+
+#include "platform/Export.h"
+
+#include <string>
+
+namespace platform {
+
+// Path of the module containing `address` (e.g. a function of that module); empty on failure.
+PLATFORM_API std::string ModuleFileName(const void* address);
+// Path of the running executable.
+PLATFORM_API std::string ExecutableFileName();
+
+} // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+
+// The multimedia timer service: periodic and one-shot timers with millisecond periods.
+// The real service runs every callback on one long-lived timer thread, serially, with absolute
+// deadlines on the monotonic clock (a late tick does not shift later ones). Callbacks run
+// outside the service's own lock, so a callback may kill its own or other timers and start new
+// ones. Timer ids are never 0. After KillEvent returns, the killed timer's callback is not
+// entered again (a callback already running on the timer thread may finish, unless KillEvent is
+// called from that callback itself).
+
+#include "platform/Export.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+// Called on the timer thread with the timer's id and the user data given at SetEvent.
+using TimerCallback = void (*)(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
+
+enum : UINT { TIME_ONESHOT = 0x0000, TIME_PERIODIC = 0x0001 };
+
+struct TimeCaps {
+    UINT periodMin;
+    UINT periodMax;
+};
+
+class PLATFORM_API TimerService {
+public:
+    virtual ~TimerService();
+    // Starts a timer that first fires `delayMs` after now (then every `delayMs` when periodic).
+    // Returns its id, or 0 when the delay is outside the caps or no timer can be made.
+    virtual UINT SetEvent(UINT delayMs, UINT resolutionMs, TimerCallback callback,
+                          DWORD_PTR user, UINT flags) = 0;
+    // Returns MMSYSERR_NOERROR, or MMSYSERR_INVALPARAM for an unknown id.
+    virtual MMRESULT KillEvent(UINT id) = 0;
+    virtual MMRESULT BeginPeriod(UINT periodMs) = 0;
+    virtual MMRESULT EndPeriod(UINT periodMs) = 0;
+    virtual MMRESULT GetDevCaps(TimeCaps* caps) = 0;
+    // Milliseconds on the service's clock (monotonic), for measuring only.
+    virtual std::uint64_t NowMs() = 0;
+};
+
+// The real service on a thread of its own (created on first use, joined on destruction).
+PLATFORM_API std::unique_ptr<TimerService> CreateSystemTimerService();
+
+// A service whose clock moves only when told: Advance runs every due callback on the calling
+// thread, in deadline order (equal deadlines in the order the timers were set).
+class PLATFORM_API ManualTimerService : public TimerService {
+public:
+    ManualTimerService();
+    ~ManualTimerService() override;
+    UINT SetEvent(UINT delayMs, UINT resolutionMs, TimerCallback callback, DWORD_PTR user,
+                  UINT flags) override;
+    MMRESULT KillEvent(UINT id) override;
+    MMRESULT BeginPeriod(UINT periodMs) override;
+    MMRESULT EndPeriod(UINT periodMs) override;
+    MMRESULT GetDevCaps(TimeCaps* caps) override;
+    std::uint64_t NowMs() override;
+
+    void Advance(std::uint64_t ms);
+    std::size_t ActiveTimers() const;
+    // Makes the next SetEvent calls fail (return 0) while set.
+    void SetFailing(bool failing);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace platform
