@@ -51,7 +51,8 @@ public:
     virtual bool ListGetSel(HWND dialog, int control, int index) = 0;
 };
 
-// The installed host (not owned); null until the framework or a test sets one.
+// The installed host (not owned); null until the framework or a test sets one. SetDialogHost
+// returns the previous host. Any thread may read it; the host itself runs on the UI thread.
 PLATFORM_API DialogHost* SetDialogHost(DialogHost* host);
 PLATFORM_API DialogHost* GetDialogHost();
 

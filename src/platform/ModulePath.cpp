@@ -1,0 +1,43 @@
+#include "platform/ModulePath.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+
+std::string ModuleFileName(const void* address) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (!address || !dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ||
+        !map)
+        return {};
+    // The main program's link map has an empty name; dli_fname would then be argv[0].
+    if (!map->l_name || map->l_name[0] == '\0')
+        return ExecutableFileName();
+    // A library found through a relative search path has a relative name.
+    char resolved[PATH_MAX];
+    if (realpath(map->l_name, resolved))
+        return resolved;
+    return map->l_name;
+}
+
+std::string ExecutableFileName() {
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        if (buffer.size() >= 65536)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace platform
