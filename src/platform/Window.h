@@ -33,20 +33,24 @@ PLATFORM_API HWND CreateWindowHandle(MessageTarget* target);
 PLATFORM_API void DestroyWindowHandle(HWND window);
 PLATFORM_API bool IsWindow(HWND window);
 
-// Any thread. Returns false (and queues nothing) when `window` is not a live window.
-// Never blocks on the user interface; allocation-free once the queue has grown to its working
-// size, so the timer and MIDI-in callbacks may call it.
+// Any thread. Returns false (and queues nothing) when `window` is not a live window, or when
+// 10000 messages already wait undelivered. Never blocks on the user interface (the lock it takes
+// is held only for short bookkeeping, never while a handler runs); allocation-free once the queue
+// has grown to its working size, so the timer and MIDI-in callbacks may call it.
 PLATFORM_API bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // UI thread: calls the window's handler directly. Returns 0 for a dead window.
 PLATFORM_API LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // UI thread: delivers every message queued so far (not those posted during delivery).
-// Returns the number delivered.
+// A handler may itself call it (a modal loop); each message is delivered once, in order.
+// Returns the number delivered by this call.
 PLATFORM_API std::size_t DispatchPostedMessages();
 
 // Called (from the posting thread) after each successful post, so the UI's event loop can
-// schedule DispatchPostedMessages. Null clears it. Must be cheap and never block.
+// schedule DispatchPostedMessages. Null clears it. Must be cheap, never block and never call the
+// functions of this header (it runs under the queue's lock). Once SetPostWakeup returns, the
+// previous function is not entered again.
 using PostWakeup = void (*)(void* context);
 PLATFORM_API void SetPostWakeup(PostWakeup wakeup, void* context);
 
