@@ -28,10 +28,12 @@ using HMIDIOUT = MidiOutTag*;
 // Notifications to an input callback.
 enum : UINT { MIM_OPEN = 0x3C1, MIM_CLOSE = 0x3C2, MIM_DATA = 0x3C3, MIM_ERROR = 0x3C5 };
 
-// Called on a MIDI-in thread of the backend. For MIM_DATA, param1 is the short message and
-// param2 the time in milliseconds since the input was started. Callbacks of one input never
-// overlap; callbacks of different inputs may run in parallel. No callback of an input runs
-// once its MidiInClose has returned.
+// Called on a MIDI-in thread of the backend for MIM_DATA: param1 is the short message and
+// param2 the time in milliseconds since the input was started; system-exclusive, timing-clock
+// and active-sensing messages are not delivered. MIM_OPEN and MIM_CLOSE arrive on the thread
+// that opens or closes the input (params 0). Callbacks of one input never overlap; callbacks of
+// different inputs may run in parallel. No callback of an input runs once its MidiInClose has
+// returned. The callback must not close its own input.
 using MidiInCallback = void (*)(HMIDIIN input, UINT msg, DWORD_PTR instance, DWORD_PTR param1,
                                 DWORD_PTR param2);
 
@@ -41,24 +43,32 @@ public:
 
     virtual UINT InputCount() = 0;
     virtual UINT OutputCount() = 0;
-    // Stable names (no client or port numbers that change between sessions); empty for a bad
-    // index.
+    // The counts enumerate the devices anew; names and device numbers refer to the last
+    // enumeration. Names are stable (no client or port numbers that change between sessions),
+    // at most 31 characters and distinct within one list; empty for a bad index.
     virtual std::string InputName(UINT device) = 0;
     virtual std::string OutputName(UINT device) = 0;
 
+    // Opens the input stopped. *input is null on failure. MMSYSERR_BADDEVICEID for a bad
+    // number, MMSYSERR_NODRIVER when the device has gone since the enumeration.
     virtual MMRESULT MidiInOpen(HMIDIIN* input, UINT device, MidiInCallback callback,
                                 DWORD_PTR instance) = 0;
+    // Start delivers messages from now on (time stamps count from here); Stop and Reset stop
+    // delivery. Unknown handles give MMSYSERR_INVALHANDLE.
     virtual MMRESULT MidiInStart(HMIDIIN input) = 0;
     virtual MMRESULT MidiInStop(HMIDIIN input) = 0;
     virtual MMRESULT MidiInReset(HMIDIIN input) = 0;
     virtual MMRESULT MidiInClose(HMIDIIN input) = 0;
-    // Text for a result code, at most `size - 1` characters.
+    // A readable text for a result code (callers truncate it to their buffers).
     virtual std::string MidiInErrorText(MMRESULT result) = 0;
 
     virtual MMRESULT MidiOutOpen(HMIDIOUT* output, UINT device) = 0;
-    // Any thread; sends on one output are serialised. Never blocks for long.
+    // Any thread; sends on one output are serialised. Never blocks for long. A message without
+    // a status byte, or a system-exclusive one, gives MMSYSERR_INVALPARAM; a closed or unknown
+    // handle MMSYSERR_INVALHANDLE; a vanished device an error code, nothing more.
     virtual MMRESULT MidiOutShortMsg(HMIDIOUT output, DWORD message) = 0;
-    // Sends note-offs for every sounding note ("all notes off" on every channel).
+    // Any thread. Sends a note-off for every note this handle left sounding, then sustain off
+    // (controller 64) and all notes off (controller 123) on each of the 16 channels.
     virtual MMRESULT MidiOutReset(HMIDIOUT output) = 0;
     virtual MMRESULT MidiOutClose(HMIDIOUT output) = 0;
 };
@@ -69,7 +79,9 @@ PLATFORM_API std::unique_ptr<MidiDeviceService> CreateMidiDeviceService();
 PLATFORM_API std::unique_ptr<MidiDeviceService> CreateMidiDeviceService(const std::string& backend);
 
 // Loopback backend for tests: devices are declared by name; every message sent to an output is
-// recorded with the service clock's time; tests inject input messages, from any thread.
+// recorded with the service clock's time (MidiOutReset's messages too); tests inject input
+// messages, from any thread. An input opens once at a time (a second open gives
+// MMSYSERR_ALLOCATED); outputs may be opened more than once.
 class PLATFORM_API LoopbackMidiService : public MidiDeviceService {
 public:
     struct SentMessage {
@@ -98,14 +110,17 @@ public:
     MMRESULT MidiOutClose(HMIDIOUT output) override;
 
     // Delivers `message` to the started input `device` on the calling thread (as MIM_DATA with
-    // `timeMs`). Returns false when the input is not open and started.
+    // `timeMs`), after any callback of that input still running on another thread. Returns
+    // false when the input is not open and started, or when called from its own callback.
     bool Inject(UINT device, DWORD message, DWORD timeMs = 0);
     std::vector<SentMessage> Sent() const;
     void ClearSent();
     // Makes opening the given device fail with `result` (MMSYSERR_NOERROR clears it).
     void FailInputOpen(UINT device, MMRESULT result);
     void FailOutputOpen(UINT device, MMRESULT result);
-    // Devices appear and vanish while running.
+    // Devices appear and vanish while running. An open device whose slot no longer holds its
+    // name has vanished: nothing reaches its callback, sends to it fail with MMSYSERR_NODRIVER
+    // and are not recorded, and its handle still closes.
     void SetDevices(std::vector<std::string> inputs, std::vector<std::string> outputs);
 
 private:

@@ -11,12 +11,14 @@
 #include "platform/Export.h"
 #include "platform/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace platform {
 
-// Called on the timer thread with the timer's id and the user data given at SetEvent.
+// Called on the timer thread with the timer's id and the user data given at SetEvent; msg, dw1
+// and dw2 are 0.
 using TimerCallback = void (*)(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
 
 enum : UINT { TIME_ONESHOT = 0x0000, TIME_PERIODIC = 0x0001 };
@@ -31,10 +33,14 @@ public:
     virtual ~TimerService();
     // Starts a timer that first fires `delayMs` after now (then every `delayMs` when periodic).
     // Returns its id, or 0 when the delay is outside the caps or no timer can be made.
-    virtual UINT SetEvent(UINT delayMs, UINT resolutionMs, TimerCallback callback,
-                          DWORD_PTR user, UINT flags) = 0;
-    // Returns MMSYSERR_NOERROR, or MMSYSERR_INVALPARAM for an unknown id.
+    virtual UINT SetEvent(UINT delayMs, UINT resolutionMs, TimerCallback callback, DWORD_PTR user,
+                          UINT flags) = 0;
+    // Returns MMSYSERR_NOERROR, or MMSYSERR_INVALPARAM for an unknown id (also a one-shot
+    // timer whose callback has returned).
     virtual MMRESULT KillEvent(UINT id) = 0;
+    // Requests of a timer resolution; each EndPeriod must match an earlier BeginPeriod of the
+    // same period, else TIMERR_NOCANDO (also for a period outside the caps). The real service
+    // always runs at its finest resolution, so these only keep the books.
     virtual MMRESULT BeginPeriod(UINT periodMs) = 0;
     virtual MMRESULT EndPeriod(UINT periodMs) = 0;
     virtual MMRESULT GetDevCaps(TimeCaps* caps) = 0;
@@ -46,7 +52,8 @@ public:
 PLATFORM_API std::unique_ptr<TimerService> CreateSystemTimerService();
 
 // A service whose clock moves only when told: Advance runs every due callback on the calling
-// thread, in deadline order (equal deadlines in the order the timers were set).
+// thread, in deadline order (equal deadlines in the order the timers were set), with NowMs at
+// each callback's deadline. Callbacks may set and kill timers but must not call Advance.
 class PLATFORM_API ManualTimerService : public TimerService {
 public:
     ManualTimerService();

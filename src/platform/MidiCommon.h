@@ -1,0 +1,84 @@
+#pragma once
+
+// Pieces the MIDI backends share. Internal to the platform library.
+
+#include "platform/Types.h"
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform::midi {
+
+// Bytes of a packed short message (status in the low byte); 0 when the low byte is no status
+// or starts a system-exclusive message, which a short message cannot carry.
+inline std::size_t ShortMessageLength(DWORD message) {
+    unsigned status = message & 0xFF;
+    if (status < 0x80)
+        return 0;
+    if (status < 0xF0)
+        return (status & 0xE0) == 0xC0 ? 2 : 3;
+    switch (status) {
+    case 0xF1:
+    case 0xF3:
+        return 2;
+    case 0xF2:
+        return 3;
+    case 0xF0:
+    case 0xF7:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+inline DWORD PackShortMessage(unsigned status, unsigned data1, unsigned data2) {
+    return (status & 0xFF) | (data1 & 0x7F) << 8 | (data2 & 0x7F) << 16;
+}
+
+// Notes sounding on one output, from the messages sent to it, so a reset can end exactly them.
+class SoundingNotes {
+public:
+    void Track(DWORD message) {
+        unsigned status = message & 0xFF;
+        unsigned channel = status & 0x0F;
+        unsigned note = (message >> 8) & 0x7F;
+        unsigned velocity = (message >> 16) & 0x7F;
+        switch (status & 0xF0) {
+        case 0x90:
+            m_on.set(channel * 128 + note, velocity > 0);
+            break;
+        case 0x80:
+            m_on.reset(channel * 128 + note);
+            break;
+        case 0xB0:
+            if (note == 120 || note == 123) // all sound off, all notes off
+                for (unsigned n = 0; n < 128; ++n)
+                    m_on.reset(channel * 128 + n);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Calls send(message) with a note-off for each sounding note, then sustain off and all
+    // notes off on every channel, and forgets the notes.
+    template <typename Send> void Reset(Send&& send) {
+        for (unsigned i = 0; i < m_on.size(); ++i)
+            if (m_on.test(i))
+                send(PackShortMessage(0x80 | (i / 128), i % 128, 0));
+        m_on.reset();
+        for (unsigned channel = 0; channel < 16; ++channel) {
+            send(PackShortMessage(0xB0 | channel, 64, 0));
+            send(PackShortMessage(0xB0 | channel, 123, 0));
+        }
+    }
+
+private:
+    std::bitset<16 * 128> m_on;
+};
+
+std::string ErrorText(MMRESULT result);
+
+} // namespace platform::midi
