@@ -1,0 +1,462 @@
+#include "platform/Profile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::atomic<ProfileCommitHook> g_commitHook{nullptr};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+bool HasOuterQuotes(std::string_view value) {
+    return value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
+}
+
+// A value wrapped in one pair of matching quotes is read without them.
+std::string_view Unquote(std::string_view value) {
+    return HasOuterQuotes(value) ? value.substr(1, value.size() - 2) : value;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != text.npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+enum class LineKind { Other, Section, Entry };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name; // section name or key, trimmed
+    std::string_view value;
+};
+
+ParsedLine ParseLine(std::string_view line) {
+    std::string_view text = Trim(line);
+    if (text.empty() || text.front() == ';')
+        return {};
+    if (text.front() == '[') {
+        // A header without its "]" still opens a section, so the entries below it never fall
+        // into the section before.
+        std::string_view name = text.substr(1);
+        name = name.substr(0, name.find(']'));
+        return {LineKind::Section, Trim(name), {}};
+    }
+    std::size_t equals = text.find('=');
+    if (equals == text.npos)
+        return {};
+    return {LineKind::Entry, Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+}
+
+enum class LoadResult { Loaded, Missing, Failed };
+
+// Reads the whole file, bounded: a file over the limit, or one that is no regular file or cannot
+// be read, fails rather than reading as something it is not.
+LoadResult LoadFile(const std::string& path, std::string& content) {
+    content.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? LoadResult::Missing : LoadResult::Failed;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<unsigned long long>(info.st_size) > kMaxProfileFileSize) {
+        ::close(fd);
+        return LoadResult::Failed;
+    }
+    // The size may change under us: read at most one byte past the limit to tell.
+    content.resize(kMaxProfileFileSize + 1);
+    std::size_t total = 0;
+    while (total < content.size()) {
+        ssize_t got = ::read(fd, content.data() + total, content.size() - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            content.clear();
+            return LoadResult::Failed;
+        }
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (total > kMaxProfileFileSize) {
+        content.clear();
+        return LoadResult::Failed;
+    }
+    content.resize(total);
+    return LoadResult::Loaded;
+}
+
+std::vector<std::string> SplitLines(std::string_view content) {
+    std::vector<std::string> lines;
+    while (!content.empty()) {
+        std::size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (end == content.npos)
+            break;
+        content.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+// The first value of `key` in any section named `section`, with its outer quotes removed.
+std::optional<std::string> FindValue(const std::string& content, std::string_view section,
+                                     std::string_view key) {
+    section = Trim(section);
+    key = Trim(key);
+    bool inSection = false;
+    std::string_view rest = content;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view text = rest.substr(0, end);
+        rest = end == rest.npos ? std::string_view{} : rest.substr(end + 1);
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        ParsedLine line = ParseLine(text);
+        if (line.kind == LineKind::Section) {
+            inSection = SameName(line.name, section);
+        } else if (line.kind == LineKind::Entry && inSection && SameName(line.name, key)) {
+            std::string_view value = Unquote(line.value);
+            // A NUL byte in a hand-edited file ends the value, as it would end the caller's text.
+            return std::string(value.substr(0, value.find('\0')));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadValue(const char* section, const char* key,
+                                     const std::string& file) {
+    if (section == nullptr || key == nullptr || file.empty() || file.front() != '/')
+        return std::nullopt;
+    std::string content;
+    if (LoadFile(file, content) != LoadResult::Loaded)
+        return std::nullopt;
+    return FindValue(content, section, key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edits on the lines of a file. Each returns whether it changed anything.
+
+std::string EntryLine(std::string_view key, std::string_view value) {
+    std::string line(Trim(key));
+    line += '=';
+    bool quote = !value.empty() &&
+                 (IsBlank(value.front()) || IsBlank(value.back()) || HasOuterQuotes(value));
+    if (quote)
+        line += '"';
+    line += value;
+    if (quote)
+        line += '"';
+    return line;
+}
+
+bool SetEntry(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+              std::string_view value) {
+    std::string_view wantedSection = Trim(section);
+    std::string_view wantedKey = Trim(key);
+    std::string newLine = EntryLine(key, value);
+    bool inSection = false;
+    std::optional<std::size_t> insertAt; // behind the first matching section's last entry
+    bool firstSectionDone = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ParsedLine line = ParseLine(lines[i]);
+        if (line.kind == LineKind::Section) {
+            if (inSection)
+                firstSectionDone = true;
+            inSection = SameName(line.name, wantedSection);
+            if (inSection && !firstSectionDone && !insertAt)
+                insertAt = i + 1;
+        } else if (line.kind == LineKind::Entry && inSection) {
+            if (SameName(line.name, wantedKey)) {
+                if (Unquote(line.value) == value)
+                    return false;
+                lines[i] = std::move(newLine);
+                return true;
+            }
+            if (!firstSectionDone)
+                insertAt = i + 1;
+        }
+    }
+    if (insertAt) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*insertAt), std::move(newLine));
+        return true;
+    }
+    if (!lines.empty() && !Trim(lines.back()).empty())
+        lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::move(newLine));
+    return true;
+}
+
+bool DeleteEntry(std::vector<std::string>& lines, std::string_view section, std::string_view key) {
+    std::string_view wantedSection = Trim(section);
+    std::string_view wantedKey = Trim(key);
+    bool inSection = false;
+    bool changed = false;
+    std::vector<std::string> kept;
+    kept.reserve(lines.size());
+    for (std::string& text : lines) {
+        ParsedLine line = ParseLine(text);
+        if (line.kind == LineKind::Section)
+            inSection = SameName(line.name, wantedSection);
+        if (line.kind == LineKind::Entry && inSection && SameName(line.name, wantedKey)) {
+            changed = true;
+            continue;
+        }
+        kept.push_back(std::move(text));
+    }
+    lines = std::move(kept);
+    return changed;
+}
+
+bool DeleteSection(std::vector<std::string>& lines, std::string_view section) {
+    std::string_view wantedSection = Trim(section);
+    bool inSection = false;
+    bool changed = false;
+    std::vector<std::string> kept;
+    kept.reserve(lines.size());
+    for (std::string& text : lines) {
+        ParsedLine line = ParseLine(text);
+        if (line.kind == LineKind::Section)
+            inSection = SameName(line.name, wantedSection);
+        if (inSection) {
+            changed = true;
+            continue;
+        }
+        kept.push_back(std::move(text));
+    }
+    lines = std::move(kept);
+    return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Atomic rewrite
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t done = ::write(fd, data.data(), data.size());
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
+// Writes `content` to a new file beside `path` and renames it over `path`. The temporary file is
+// synced before the rename so that after a crash the name holds either the old or the new
+// content, never a part of it.
+bool ReplaceFile(const std::string& path, std::string_view content, const struct stat* old) {
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    static std::atomic<unsigned> s_counter{0};
+    std::string tempPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath = path + ".tmp" + std::to_string(::getpid()) + "." +
+                   std::to_string(s_counter.fetch_add(1));
+        // 0666 lets the umask decide, as for any new file; a rewrite keeps the old file's mode.
+        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    if (old != nullptr)
+        (void)::fchmod(fd, old->st_mode & 07777);
+    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) {
+        ProfileCommitHook hook = g_commitHook.load();
+        ok = hook == nullptr || hook(tempPath.c_str());
+    }
+    if (ok)
+        ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    // Make the rename itself durable; the content is already safe, so a failure here is no
+    // failure of the write.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+// The file that a write to `file` really changes: the target of a symbolic link, so that the
+// rename replaces the target rather than the link.
+std::optional<std::string> WriteTarget(const std::string& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return file;
+    char* resolved = ::realpath(file.c_str(), nullptr);
+    if (resolved == nullptr) {
+        // A dangling link: its target does not exist yet; creating it is beyond a settings write.
+        return std::nullopt;
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+enum class Edit { Set, DeleteKey, DeleteSection };
+
+bool ModifyFile(const std::string& file, Edit edit, std::string_view section, std::string_view key,
+                std::string_view value) {
+    if (file.empty() || file.front() != '/')
+        return false;
+    std::optional<std::string> target = WriteTarget(file);
+    if (!target)
+        return false;
+    std::string content;
+    LoadResult loaded = LoadFile(*target, content);
+    if (loaded == LoadResult::Failed)
+        return false;
+    std::vector<std::string> lines = SplitLines(content);
+    content.clear();
+    bool changed = false;
+    switch (edit) {
+    case Edit::Set:
+        changed = SetEntry(lines, section, key, value);
+        break;
+    case Edit::DeleteKey:
+        changed = DeleteEntry(lines, section, key);
+        break;
+    case Edit::DeleteSection:
+        changed = DeleteSection(lines, section);
+        break;
+    }
+    if (!changed)
+        return true;
+    std::string text = JoinLines(lines);
+    // A file the reader would refuse is never written.
+    if (text.size() > kMaxProfileFileSize)
+        return false;
+    struct stat old {};
+    bool hasOld = loaded == LoadResult::Loaded && ::stat(target->c_str(), &old) == 0;
+    return ReplaceFile(*target, text, hasOld ? &old : nullptr);
+}
+
+} // namespace
+
+std::size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                    char* out, std::size_t size, const std::string& file) {
+    if (out == nullptr || size == 0)
+        return 0;
+    std::optional<std::string> value = ReadValue(section, key, file);
+    std::string_view text =
+        value ? std::string_view(*value) : std::string_view(defaultValue ? defaultValue : "");
+    std::size_t count = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(out, text.data(), count);
+    out[count] = '\0';
+    return count;
+}
+
+UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
+                          const std::string& file) {
+    std::optional<std::string> value = ReadValue(section, key, file);
+    if (!value)
+        return static_cast<UINT>(defaultValue);
+    std::string_view text = *value;
+    bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    // Unsigned arithmetic: a hand-edited run of digits wraps instead of overflowing.
+    UINT result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        result = result * 10u + static_cast<UINT>(c - '0');
+    }
+    return negative ? 0u - result : result;
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const std::string& file) {
+    if (section == nullptr)
+        return false;
+    std::string_view sectionText = section;
+    if (HasLineBreak(sectionText) || sectionText.find(']') != sectionText.npos)
+        return false;
+    if (key == nullptr)
+        return ModifyFile(file, Edit::DeleteSection, sectionText, {}, {});
+    std::string_view keyText = key;
+    std::string_view trimmedKey = Trim(keyText);
+    if (HasLineBreak(keyText) || keyText.find('=') != keyText.npos ||
+        (!trimmedKey.empty() && (trimmedKey.front() == ';' || trimmedKey.front() == '[')))
+        return false;
+    if (value == nullptr)
+        return ModifyFile(file, Edit::DeleteKey, sectionText, keyText, {});
+    std::string_view valueText = value;
+    if (HasLineBreak(valueText))
+        return false;
+    return ModifyFile(file, Edit::Set, sectionText, keyText, valueText);
+}
+
+bool WritePrivateProfileInt(const char* section, const char* key, int value,
+                            const std::string& file) {
+    return WritePrivateProfileString(section, key, std::to_string(value).c_str(), file);
+}
+
+ProfileCommitHook SetProfileCommitHook(ProfileCommitHook hook) {
+    return g_commitHook.exchange(hook);
+}
+
+} // namespace platform
