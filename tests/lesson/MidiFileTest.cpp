@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -711,6 +714,47 @@ TEST_F(MidiFileTest, EveryAllocationFailureIsReported) {
     }
     for (const auto& [text, caption] : captions)
         EXPECT_TRUE(seen.count(text)) << "never reported: " << text;
+}
+
+} // namespace
+
+namespace {
+
+// Files written by another tool (fixtures/make_fixtures.py) read note for note as that tool
+// listed them.
+TEST_F(MidiFileTest, FixturesReadAsTheirWriterListedThem) {
+    for (const char* name : {"two_hands.mav", "format0.mid", "long_notes.mav"}) {
+        SCOPED_TRACE(name);
+        Reset();
+        m_hook.Clear();
+        const std::string path = std::string(MAVON_LESSON_FIXTURES) + "/" + name;
+        ASSERT_EQ(ReadMidiFile(path.c_str(), &m_list, 0), 1);
+        EXPECT_TRUE(m_hook.Messages().empty());
+
+        std::ifstream listing(path + ".notes");
+        ASSERT_TRUE(listing.good());
+        std::vector<std::array<std::uint32_t, 5>> expected;
+        std::array<std::uint32_t, 5> line{};
+        while (listing >> line[0] >> line[1] >> line[2] >> line[3] >> line[4])
+            expected.push_back(line);
+        ASSERT_FALSE(expected.empty());
+
+        std::vector<std::array<std::uint32_t, 5>> read;
+        for (TrackHeader* t = m_list.first; t; t = t->next) {
+            if (t->number > kLastFileTrack)
+                continue;
+            std::vector<std::uint32_t> times;
+            for (std::uint32_t i = 0; i < t->count; ++i)
+                times.push_back(EventGetTime(&t->events[i]));
+            EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << "track " << t->number;
+            for (const Note& n : NotesOf(t))
+                read.push_back({t->number, n.time, static_cast<std::uint32_t>(n.key),
+                                static_cast<std::uint32_t>(n.velocity),
+                                static_cast<std::uint32_t>(n.duration)});
+        }
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, expected);
+    }
 }
 
 } // namespace

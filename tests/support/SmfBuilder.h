@@ -146,7 +146,7 @@ public:
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file)
             return false;
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         return std::fclose(file) == 0 && ok;
     }
     bool WriteTo(const std::string& path) const { return Write(path, Build()); }
