@@ -56,7 +56,9 @@ void AppendBounded(char* buffer, std::size_t size, std::string_view text) {
     const std::size_t used = strnlen(buffer, size - 1);
     const std::size_t room = size - 1 - used;
     const std::size_t take = std::min(room, text.size());
-    std::memcpy(buffer + used, text.data(), take);
+    if (take > 0) {
+        std::memcpy(buffer + used, text.data(), take);
+    }
     buffer[used + take] = '\0';
 }
 

@@ -143,7 +143,7 @@ int SectionTextAtMeasure(TrackList* list, std::int32_t measure, char* text, std:
 // track of the stage, in order, with its roles (first and second target, chord, fingering and
 // accompaniment tracks). Fingering tracks get the kind Fingering. The stage ends before a later
 // "NewStage" track, before a third plain track (one with no chord, fingering or accompaniment
-// role), before a missing track, and after kStageTrackLimit tracks or at track number 252.
+// role), before a missing track, and after kStageTrackLimit tracks or after track number 252.
 // Returns 1 when at least one track was taken; 0 when none was, when the second track carries
 // "NewStage" (trackCount then 0), or when the first or second track carries "Accomp".
 int LoadTrackDirectives(TrackList* list, std::uint32_t firstTrack, StageDirectives* stage);
