@@ -1,7 +1,14 @@
 #include "platform/TimerService.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -161,6 +168,204 @@ std::size_t ManualTimerService::ActiveTimers() const {
 void ManualTimerService::SetFailing(bool failing) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->failing = failing;
+}
+
+// ---- the system service ----
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// A periodic timer that fell this far behind (the machine was suspended, the process stopped)
+// drops the missed ticks instead of firing them in a burst.
+constexpr std::int64_t kMaxCatchUpNs = 100'000'000;
+
+// The last stretch before a deadline is waited out by spinning: waking from a sleep costs tens of
+// microseconds (more under virtualisation), which a tick every millisecond notices.
+constexpr std::int64_t kSpinNs = 100'000;
+
+void TuneTimerThread() {
+    pthread_setname_np(pthread_self(), "mavon-timer");
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL,
+          0UL); // the default 50 us slack is a twentieth of a tick
+    // Real-time priority where the process may have it; silently normal otherwise.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+class SystemTimerService final : public TimerService {
+public:
+    ~SystemTimerService() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    UINT SetEvent(UINT delayMs, UINT, TimerCallback callback, DWORD_PTR user, UINT flags) override {
+        std::unique_lock lock(m_mutex);
+        if (!callback || !InCaps(delayMs) || !StartThread())
+            return 0;
+        UINT id = m_nextId;
+        while (id == 0 || Find(id) != m_timers.end())
+            ++id;
+        m_nextId = id + 1;
+        const std::int64_t period = std::int64_t{delayMs} * 1'000'000;
+        try {
+            m_timers.push_back({id, NowNs() + period, period, (flags & TIME_PERIODIC) != 0, false,
+                                callback, user, m_nextOrder++});
+        } catch (...) {
+            return 0;
+        }
+        lock.unlock();
+        m_wake.notify_all();
+        return id;
+    }
+
+    MMRESULT KillEvent(UINT id) override {
+        std::unique_lock lock(m_mutex);
+        auto it = Find(id);
+        if (id == 0 || it == m_timers.end())
+            return MMSYSERR_INVALPARAM;
+        m_timers.erase(it);
+        // A callback of this timer running now on the timer thread is waited for, unless this
+        // is that callback.
+        if (std::this_thread::get_id() != m_thread.get_id())
+            m_idle.wait(lock, [&] { return m_running != id; });
+        lock.unlock();
+        m_wake.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT BeginPeriod(UINT periodMs) override {
+        std::lock_guard lock(m_mutex);
+        return m_periods.Begin(periodMs);
+    }
+
+    MMRESULT EndPeriod(UINT periodMs) override {
+        std::lock_guard lock(m_mutex);
+        return m_periods.End(periodMs);
+    }
+
+    MMRESULT GetDevCaps(TimeCaps* caps) override { return FillCaps(caps); }
+
+    std::uint64_t NowMs() override { return static_cast<std::uint64_t>(NowNs() / 1'000'000); }
+
+private:
+    struct Timer {
+        UINT id;
+        std::int64_t deadline; // ns on the steady clock
+        std::int64_t period;
+        bool periodic;
+        bool firing; // a one-shot whose callback runs now
+        TimerCallback callback;
+        DWORD_PTR user;
+        std::uint64_t order;
+    };
+
+    std::vector<Timer>::iterator Find(UINT id) {
+        return std::find_if(m_timers.begin(), m_timers.end(),
+                            [id](const Timer& t) { return t.id == id; });
+    }
+
+    bool StartThread() {
+        if (m_thread.joinable())
+            return true;
+        try {
+            m_thread = std::thread([this] { Run(); });
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    std::vector<Timer>::iterator Earliest() {
+        auto due = m_timers.end();
+        for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
+            if (!it->firing && (due == m_timers.end() || it->deadline < due->deadline ||
+                                (it->deadline == due->deadline && it->order < due->order)))
+                due = it;
+        return due;
+    }
+
+    void Run() {
+        TuneTimerThread();
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            auto due = Earliest();
+            if (due == m_timers.end()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const std::int64_t deadline = due->deadline;
+            std::int64_t now = NowNs();
+            if (now < deadline - kSpinNs) {
+                m_wake.wait_until(lock,
+                                  Clock::time_point(std::chrono::nanoseconds(deadline - kSpinNs)));
+                continue; // the timers may have changed meanwhile
+            }
+            if (now < deadline) {
+                lock.unlock();
+                while (NowNs() < deadline)
+                    std::this_thread::yield();
+                lock.lock();
+                continue;
+            }
+
+            const UINT id = due->id;
+            const TimerCallback callback = due->callback;
+            const DWORD_PTR user = due->user;
+            if (due->periodic) {
+                due->deadline += due->period;
+                if (now - due->deadline > kMaxCatchUpNs)
+                    due->deadline += (now - due->deadline) / due->period * due->period;
+            } else {
+                due->firing = true;
+            }
+            m_running = id;
+            lock.unlock();
+            try {
+                callback(id, 0, user, 0, 0);
+            } catch (...) {
+                // A callback's exception must not end the timer thread.
+            }
+            lock.lock();
+            m_running = 0;
+            if (auto it = Find(id); it != m_timers.end() && it->firing)
+                m_timers.erase(it);
+            m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // the timers changed or the service ends
+    std::condition_variable m_idle; // a callback returned
+    std::vector<Timer> m_timers;
+    UINT m_nextId = 1;
+    std::uint64_t m_nextOrder = 0;
+    UINT m_running = 0; // id whose callback runs now, 0 for none
+    bool m_stop = false;
+    PeriodRequests m_periods;
+    std::thread m_thread;
+};
+
+} // namespace
+
+std::unique_ptr<TimerService> CreateSystemTimerService() {
+    try {
+        return std::make_unique<SystemTimerService>();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 } // namespace platform

@@ -48,7 +48,10 @@ public:
     virtual std::uint64_t NowMs() = 0;
 };
 
-// The real service on a thread of its own (created on first use, joined on destruction).
+// The real service on a thread of its own (created on first use, joined on destruction, which
+// must not happen on that thread). The thread runs at real-time priority where the process may
+// have it. A periodic timer more than 100 ms behind (a stalled machine) skips the missed ticks
+// instead of firing them in a burst. Null only when the service cannot be made.
 PLATFORM_API std::unique_ptr<TimerService> CreateSystemTimerService();
 
 // A service whose clock moves only when told: Advance runs every due callback on the calling
