@@ -161,18 +161,15 @@ public:
     }
 
     bool Add(const TrackEvent& noteOn) {
+        // Room taken by paired note-ons is reclaimed before the track grows, so it holds about
+        // as many note-ons as are ever held at once.
+        if (m_track->count >= m_track->capacity && m_waiting <= m_track->count / 2)
+            Compact();
         if (!InsertGrowing(m_track, noteOn)) {
             FileError("InsertEvent failed in NoteOn Track");
             return false;
         }
-        const std::uint32_t index = m_track->count - 1;
-        SetNext(index, kNone);
-        const int queue = Queue(noteOn.bytes[0], noteOn.bytes[1]);
-        if (m_tail[queue] == kNone)
-            m_head[queue] = index;
-        else
-            SetNext(m_tail[queue], index);
-        m_tail[queue] = index;
+        Link(m_track->count - 1);
         ++m_waiting;
         return true;
     }
@@ -184,6 +181,8 @@ public:
         if (index == kNone)
             return false;
         noteOn = m_track->events[index];
+        m_track->events[index].reserved = kPaired;
+        noteOn.reserved = 0;
         m_head[queue] = Next(index);
         if (m_head[queue] == kNone)
             m_tail[queue] = kNone;
@@ -197,6 +196,33 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    static constexpr std::uint8_t kPaired = 1;
+
+    // Moves the waiting note-ons to the front, in their order, and links their queues again.
+    void Compact() {
+        std::fill(std::begin(m_head), std::end(m_head), kNone);
+        std::fill(std::begin(m_tail), std::end(m_tail), kNone);
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < m_track->count; ++i) {
+            if (m_track->events[i].reserved == kPaired)
+                continue;
+            m_track->events[kept] = m_track->events[i];
+            Link(kept);
+            ++kept;
+        }
+        m_track->count = kept;
+    }
+
+    void Link(std::uint32_t index) {
+        const TrackEvent& noteOn = m_track->events[index];
+        SetNext(index, kNone);
+        const int queue = Queue(noteOn.bytes[0], noteOn.bytes[1]);
+        if (m_tail[queue] == kNone)
+            m_head[queue] = index;
+        else
+            SetNext(m_tail[queue], index);
+        m_tail[queue] = index;
+    }
 
     static int Queue(std::uint8_t status, std::uint8_t key) {
         return ((status & 0x0F) << 7) | (key & 0x7F);

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using testing_support::Bytes;
@@ -224,6 +225,36 @@ TEST_F(MidiFileTest, PairsNotesFirstInFirstOut) {
               (std::vector<Note>{{0, 0, 60, 10, 200}, {100, 0, 60, 20, 200}, {300, 2, 70, 30, 0}}));
     EXPECT_EQ(m_hook.Messages(),
               std::vector<RecordedMessage>{FileWarning("Unpaired NoteOff in Event Stream")});
+}
+
+// A note held over the whole track keeps the pending note-ons from ever running out, so their
+// room is reclaimed while others wait; pairing stays first in, first out throughout.
+TEST_F(MidiFileTest, PairingSurvivesManyNotesWhileOthersAreHeld) {
+    SmfTrack t;
+    t.NoteOn(0, 0, 30, 1).NoteOn(0, 0, 31, 2);
+    std::vector<Note> expected{{0, 0, 30, 1, 0}, {0, 0, 31, 2, 0}};
+    std::uint32_t now = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int key = 40 + i % 50;
+        const int channel = i % 3;
+        // Two notes of one key overlapping: the first note-off ends the first note.
+        t.NoteOn(0, channel, key, 10).NoteOn(5, channel, key, 11);
+        t.NoteOff(5, channel, key).NoteOff(5, channel, key);
+        expected.push_back({now, channel, key, 10, 10});
+        expected.push_back({now + 5, channel, key, 11, 10});
+        now += 15;
+    }
+    t.NoteOff(1, 0, 31).NoteOff(0, 0, 30);
+    expected[0].duration = expected[1].duration = static_cast<int>(now + 1);
+    ASSERT_EQ(Read(SmfBuilder(0).Track(t)), 1);
+    std::vector<Note> notes = NotesOf(Track(0));
+    auto byStart = [](const Note& a, const Note& b) {
+        return std::tie(a.time, a.key, a.velocity) < std::tie(b.time, b.key, b.velocity);
+    };
+    std::sort(notes.begin(), notes.end(), byStart);
+    std::sort(expected.begin(), expected.end(), byStart);
+    EXPECT_EQ(notes, expected);
+    EXPECT_TRUE(m_hook.Messages().empty());
 }
 
 TEST_F(MidiFileTest, RunningStatusCarriesAcrossMetaAndTracksButNotFiles) {
