@@ -286,7 +286,7 @@ bool MidiFileReader::Read() {
     if (format == 0 && trackCount != 1)
         return false;
     // Track numbers from kLastFileTrack + 1 on belong to the special tracks.
-    if (std::uint64_t{m_firstNumber} + trackCount > kLastFileTrack + 1)
+    if (trackCount > 0 && std::uint64_t{m_firstNumber} + trackCount > kLastFileTrack + 1)
         return false;
     if (division & 0x8000) {
         FileError("Cannot Read Time Code / SMPTE file");
