@@ -2,11 +2,13 @@
 
 // Pieces the MIDI backends share. Internal to the platform library.
 
+#include "platform/MidiDevices.h"
 #include "platform/Types.h"
 
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform::midi {
@@ -80,5 +82,9 @@ private:
 };
 
 std::string ErrorText(MMRESULT result);
+
+enum class RtMidiBackend { Alsa, Jack };
+// Null when the MIDI system is absent (no sequencer device, no JACK server running).
+std::unique_ptr<MidiDeviceService> CreateRtMidiService(RtMidiBackend backend);
 
 } // namespace platform::midi

@@ -74,6 +74,10 @@ std::unique_ptr<MidiDeviceService> CreateMidiDeviceService(const std::string& ba
     try {
         if (backend == "none")
             return std::make_unique<NoMidiService>();
+        if (backend == "alsa")
+            return midi::CreateRtMidiService(midi::RtMidiBackend::Alsa);
+        if (backend == "jack")
+            return midi::CreateRtMidiService(midi::RtMidiBackend::Jack);
         if (backend == "loopback")
             return std::make_unique<LoopbackMidiService>(std::vector<std::string>{"Loopback In"},
                                                          std::vector<std::string>{"Loopback Out"});
@@ -87,7 +91,12 @@ std::unique_ptr<MidiDeviceService> CreateMidiDeviceService() {
     std::unique_ptr<MidiDeviceService> service;
     if (forced && *forced) {
         service = CreateMidiDeviceService(forced);
+    } else {
+        service = CreateMidiDeviceService("alsa");
+        if (!service)
+            service = CreateMidiDeviceService("jack");
     }
+    // Without a MIDI system the program still starts, with no devices.
     if (!service)
         service = CreateMidiDeviceService("none");
     return service;

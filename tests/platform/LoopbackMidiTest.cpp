@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -204,6 +208,26 @@ TEST(LoopbackMidiTest, ServiceFactoryNamesTheLoopbackDevices) {
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->InputCount() + none->OutputCount(), 0u);
     EXPECT_EQ(CreateMidiDeviceService("bogus"), nullptr);
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0) {
+        EXPECT_EQ(CreateMidiDeviceService("alsa"), nullptr);
+    }
+}
+
+TEST(LoopbackMidiTest, EnvironmentForcesTheBackendAndAnUnknownOneMeansNoDevices) {
+    const char* saved = std::getenv("MAVON_MIDI_BACKEND");
+    std::string restore = saved ? saved : "";
+    setenv("MAVON_MIDI_BACKEND", "loopback", 1);
+    EXPECT_EQ(CreateMidiDeviceService()->OutputName(0), "Loopback Out");
+    setenv("MAVON_MIDI_BACKEND", "bogus", 1);
+    auto none = CreateMidiDeviceService();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->InputCount() + none->OutputCount(), 0u);
+    HMIDIOUT out = nullptr;
+    EXPECT_EQ(none->MidiOutOpen(&out, 0), MMSYSERR_BADDEVICEID);
+    if (saved)
+        setenv("MAVON_MIDI_BACKEND", restore.c_str(), 1);
+    else
+        unsetenv("MAVON_MIDI_BACKEND");
 }
 
 } // namespace
