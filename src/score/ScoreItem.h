@@ -336,7 +336,9 @@ public:
     int SetFingering(const char* text) {
         if (!text || !*text)
             return 0;
-        const std::size_t n = strnlen(text, kMaxFingeringLength);
+        std::size_t n = 0;
+        while (n < kMaxFingeringLength && text[n] != '\0') // never past the text's end
+            ++n;
         std::memcpy(m_fingering, text, n);
         m_fingering[n] = '\0';
         return static_cast<int>(n);
