@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Starts or stops the JACK server (dummy driver, no sound card, no real-time scheduling) that the
+# tests labelled midi use. Its long client timeout and period leave room for clients slowed down
+# by the sanitizers. Usage: jack-server.sh start|stop <server name> <state folder>
+set -euo pipefail
+
+action=$1
+name=$2
+state=$3
+pidfile="$state/jackd.pid"
+mkdir -p "$state"
+
+# jack_wait -c exits 0 either way; its answer is in its output.
+running() { [ "$(JACK_DEFAULT_SERVER="$name" jack_wait -c 2>/dev/null)" = running ]; }
+
+case "$action" in
+start)
+    if running; then
+        echo "JACK server '$name' already runs"
+        exit 0
+    fi
+    # A server of the same name may still be shutting down from an earlier run: try again.
+    for _ in $(seq 20); do
+        # Detached and with its output in a file, so ctest does not wait for it.
+        setsid jackd --no-realtime --timeout 5000 --name "$name" -d dummy -r 48000 -p 1024 \
+            </dev/null >"$state/jackd.log" 2>&1 &
+        echo $! >"$pidfile"
+        for _ in $(seq 100); do
+            if running; then
+                echo "JACK server '$name' started (pid $(cat "$pidfile"))"
+                exit 0
+            fi
+            kill -0 "$(cat "$pidfile")" 2>/dev/null || break
+            sleep 0.1
+        done
+        grep -q "already active" "$state/jackd.log" || break
+        sleep 0.5
+    done
+    echo "JACK server '$name' did not start:" >&2
+    cat "$state/jackd.log" >&2
+    exit 1
+    ;;
+stop)
+    if [ -f "$pidfile" ]; then
+        pid=$(cat "$pidfile")
+        if kill -0 "$pid" 2>/dev/null && [ "$(ps -o comm= -p "$pid")" = jackd ]; then
+            kill "$pid"
+            # It waits for clients that died without closing; do not wait for ever.
+            for _ in $(seq 100); do
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+        rm -f "$pidfile"
+    fi
+    echo "JACK server '$name' stopped"
+    ;;
+*)
+    echo "usage: $0 start|stop <server name> <state folder>" >&2
+    exit 2
+    ;;
+esac
