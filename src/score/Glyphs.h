@@ -1,0 +1,26 @@
+#pragma once
+
+// Transparent bitmap blits: every glyph of the score is a small bitmap drawn with one colour (white
+// for the score) left unpainted, so glyphs overlap staff lines and each other. The timer pane and
+// the status bar draw their symbols with these too. User-interface thread.
+
+#include "gdi/DeviceContext.h"
+#include "gdi/Objects.h"
+
+#include <memory>
+
+// A new bitmap of the source's format holding the rectangle (x, y, width, height) of `source`;
+// parts of the rectangle outside the source stay black. Empty when it cannot be made.
+std::unique_ptr<gdi::Bitmap> CopyBitmapRect(const gdi::Bitmap& source, int x, int y, int width,
+                                            int height);
+
+// Draws the whole bitmap with its top-left corner at (x, y), leaving the pixels of
+// `transparent` unpainted. The coordinates are taken as 16-bit signed values. Answers 1, or 0
+// when a work bitmap could not be made (then nothing is drawn).
+int DrawTransparentBitmap(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, int x, int y,
+                          gdi::COLORREF transparent);
+
+// As DrawTransparentBitmap, first copying the destination area under the bitmap into `save` (of
+// the bitmap's size), so that copying `save` back to (x, y) later restores the screen.
+int DrawTransparentBitmapEx(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, gdi::Bitmap& save,
+                            int x, int y, gdi::COLORREF transparent);

@@ -1,0 +1,221 @@
+#pragma once
+
+// The drawing context of a score view: the lesson's ticks per quarter and the score resolution,
+// the tuplet grid, the current time signature, the notation switches, twelve staves, and the
+// pens, brushes, fonts and glyph bitmaps every engraving operation draws with.
+//
+// A view owns one renderer (the note-mode view a second one) and draws through it with its own
+// device context. The renderer owns all its drawing objects for its whole life. Any of them may
+// fail to be created; its member then stays empty and whatever would draw with it draws nothing.
+//
+// Units: device pixels, y growing downwards; staff positions as in Staff.h (position p of a staff
+// lies at its top y + 4p). Colour modes of every drawing call: below 11 the frames of the
+// note-mode explosion, 11 black, 12 green, 13 red, 14 erase (paint the glyph's box with the
+// highlight brush and pen and restore the staff lines under it). User-interface thread.
+
+#include "gdi/DeviceContext.h"
+#include "gdi/Objects.h"
+#include "lesson/Pitch.h"
+#include "lesson/TupletGrid.h"
+#include "score/ScoreItem.h"
+#include "score/Staff.h"
+
+#include <cstdint>
+#include <memory>
+
+inline constexpr int kStaffCount = 12;
+
+// Colour modes.
+inline constexpr int kModeBlack = 11;
+inline constexpr int kModeGreen = 12;
+inline constexpr int kModeRed = 13;
+inline constexpr int kModeErase = 14;
+inline constexpr int kNoteheadCells = 15; // one cell of a notehead strip per mode 0 to 14
+
+// Drawing flags of the line and chord drawing; the other bits are carried along.
+inline constexpr std::uint32_t kDrawAccidentals = 0x2;
+inline constexpr std::uint32_t kDrawStems = 0x8;
+inline constexpr std::uint32_t kFingeringAbove = 0x10;
+inline constexpr std::uint32_t kFingeringBelow = 0x20;
+inline constexpr std::uint32_t kColourResults = 0x200;
+inline constexpr std::uint32_t kWrongNoteBars = 0x400;
+inline constexpr std::uint32_t kMeasureNumbers = 0x800;
+inline constexpr std::uint32_t kGridLines = 0x1000;
+inline constexpr std::uint32_t kTargetBars = 0x2000;
+inline constexpr std::uint32_t kWrongNoteHeads = 0x4000;
+inline constexpr std::uint32_t kDefaultDrawingFlags = 0xF8F;
+
+// Notehead kinds (which strip).
+inline constexpr int kNoteheadWhole = 0;
+inline constexpr int kNoteheadHalf = 1;
+inline constexpr int kNoteheadFilled = 2;
+
+// The glyph bitmaps a renderer loads at construction, with their resource numbers.
+enum class ScoreGlyph {
+    HeadsWhole,       // 228, 135 x 8
+    HeadsHalf,        // 226
+    HeadsFilled,      // 227
+    FlagUp8,          // 243, 8 x 28
+    FlagUp16,         // 245, 8 x 28
+    FlagUp32,         // 247, 8 x 36
+    FlagDown8,        // 244
+    FlagDown16,       // 246
+    FlagDown32,       // 248
+    DotBlack,         // 230, 4 x 4
+    DotGreen,         // 223
+    DotRed,           // 222
+    NaturalBlack,     // 242, 8 x 24
+    NaturalGreen,     // 225
+    NaturalRed,       // 224
+    SharpBlack,       // 241
+    SharpGreen,       // 217
+    SharpRed,         // 216
+    FlatBlack,        // 240
+    FlatGreen,        // 215
+    FlatRed,          // 214
+    DoubleSharpBlack, // 203
+    DoubleSharpGreen, // 221
+    DoubleSharpRed,   // 220
+    DoubleFlatBlack,  // 202, 12 x 24
+    DoubleFlatGreen,  // 219
+    DoubleFlatRed,    // 218
+    RestWhole,        // 235, 10 x 9
+    RestHalf,         // 236, 10 x 9
+    RestQuarter,      // 231, 12 x 24
+    RestEighth,       // 232, 12 x 24
+    Rest16th,         // 233, 12 x 24
+    Rest32nd,         // 234, 12 x 32
+    Extra,            // 237, 12 x 24, loaded and not drawn
+    Count
+};
+
+// The resource number of a glyph.
+int ScoreGlyphResource(ScoreGlyph glyph);
+
+// Bar-line types.
+inline constexpr int kBarNone = 0;
+
+class CScoreRenderer {
+public:
+    // The construction values; the staves in pairs (even ones bass, odd ones treble, key 0),
+    // invisible with zero geometry until a view places them; every pen, brush, font and glyph
+    // bitmap created. The time-symbol switch is set when a draw of the platform's random source
+    // is divisible by 4.
+    CScoreRenderer();
+    ~CScoreRenderer();
+    CScoreRenderer(const CScoreRenderer&) = delete;
+    CScoreRenderer& operator=(const CScoreRenderer&) = delete;
+
+    // Settings.
+    std::int32_t m_ticksPerQuarter = 120;
+    MetrePair m_timeSignature{4, 4};
+    std::int32_t m_timeSymbols = 0; // while set, 4/4 and 2/2 show as common and cut time
+    std::int32_t m_restsInBeams = 0;
+    std::int32_t m_flatBeams = 0;
+    std::int32_t m_smoothBeamLines = 1;
+    std::int32_t m_showFingering = 1;
+    ScoreRect m_drawingArea;        // the view's score area; bar lines are clipped to it
+    std::int32_t m_resolution = 30; // ticks of the shortest display value
+    TupletGrid m_tupletGrid;        // the document's grid; the default until one is given
+    CStaff m_staves[kStaffCount];
+
+    // The staff of an index, or null outside 0 to 11.
+    CStaff* GetStaff(int n);
+    const CStaff* GetStaff(int n) const;
+
+    // Replaces the highlight brush and pen by ones of `colour` (the view's background, so that
+    // erasing paints the background) and answers the colour.
+    gdi::COLORREF SetHighlightColour(gdi::COLORREF colour);
+    gdi::COLORREF GetHighlightColour() const { return m_highlightColour; }
+
+    // (4 x ticks per quarter / resolution) x 288 / 2 + 113 pixels, unsigned arithmetic; a
+    // resolution of 0 counts as no columns (113).
+    std::int32_t PreferredWidth() const;
+
+    // Spelling on staff n (0 for a staff index outside 0 to 11).
+    std::int32_t NotePosition(int n, int pitch, SpelledNote& spelled) const;
+    std::int32_t ChordNotePosition(int n, const CChordItem& chord, int index,
+                                   SpelledNote& spelled) const;
+
+    // Drawing objects, for the drawing operations; each may be null.
+    const gdi::Pen* HighlightPen() const { return m_highlightPen.get(); }
+    const gdi::Pen* BlackPen() const { return m_blackPen.get(); }
+    const gdi::Pen* SecondBlackPen() const { return m_blackPen2.get(); }
+    const gdi::Pen* StaffPen() const { return m_staffPen.get(); }
+    const gdi::Pen* BeamPen() const { return m_beamPen.get(); }
+    const gdi::Brush* HighlightBrush() const { return m_highlightBrush.get(); }
+    const gdi::Font* FingeringFont() const { return m_fingeringFont.get(); }
+    const gdi::Font* TupletFont() const { return m_tupletFont.get(); }
+    const gdi::Bitmap* Glyph(ScoreGlyph glyph) const;
+    // The notehead strip of a notehead kind (0 whole, 1 half, 2 filled), null for another kind.
+    const gdi::Bitmap* NoteheadStrip(int kind) const;
+
+    // The pens selected for staff lines and for stems (the staff pen and the black pen at
+    // construction); null when that pen could not be made.
+    const gdi::Pen* m_staffLinePen = nullptr;
+    const gdi::Pen* m_stemPen = nullptr;
+
+    // Glyph primitives; x, y are the glyph's top-left pixel. Each answers 1 when it drew (or
+    // erased), 0 when it had nothing to draw or lacked a drawing object.
+
+    // Notehead of colour mode 11 to 14 cut from `strip` (its cell `mode`), drawn with white
+    // transparent, with `dots` augmentation dots at (x + 15 + 6i, y + 1) in the mode's colour.
+    // Mode 14 paints the 9 x 8 head box and the 4 x 4 dot boxes with the highlight colour. Modes
+    // outside 0 to 14 draw nothing.
+    int DrawNoteheadTransparent(gdi::DeviceContext& dc, const gdi::Bitmap* strip, int x, int y,
+                                int dots, int mode) const;
+    // The 9 x 8 cell of `mode` copied opaquely (the explosion frames below 11). Mode 14 paints
+    // the box with a pen and brush of the system window colour made for the call and answers
+    // whether both could be made.
+    int DrawNoteheadOpaque(gdi::DeviceContext& dc, const gdi::Bitmap* strip, int x, int y,
+                           int mode) const;
+    // A glyph (a rest) drawn transparent at (x, y) with `dots` opaque 4 x 4 dots at
+    // (x + 15 + 6i, dotY). Mode 14 paints the box (x, y)-(x + 9, y + 8) and the dot boxes.
+    int DrawNoteheadDots(gdi::DeviceContext& dc, const gdi::Bitmap* glyph, int x, int y, int dots,
+                         int dotY, int mode) const;
+    // Accidental `code` (0 natural, 1 sharp, 2 flat, 3 double sharp, 4 double flat; 5 draws
+    // nothing) at x and the staff position on staff n, its glyph's top 12 pixels above the
+    // position's y. Mode 14 paints its box (the accidental's width x 24) and restores the staff
+    // lines across it.
+    int DrawAccidentalGlyph(gdi::DeviceContext& dc, int n, int code, int x, int position,
+                            int mode) const;
+    // The flag of a flag code (1, 2, 3 stem up; -3, -2, -1 stem down; 0 none) at the stem x and
+    // the stem's end y on staff n. Mode 14 paints its 8-pixel-wide box and restores the lines.
+    int DrawFlags(gdi::DeviceContext& dc, int code, int x, int stemEndY, int n, int mode) const;
+    // Staff n's key signature, starting at x pixels right of the staff's left end, 8 pixels per
+    // accidental (at most 7). Nothing for an invisible staff or a clef other than 0 and 1.
+    int DrawStaffKeySignature(gdi::DeviceContext& dc, int n, int x, int mode) const;
+    // The same; when the staff's key is 0, the previous key is not 8 (none) and `cancel` is set,
+    // the previous key's accidentals are drawn as naturals instead.
+    int DrawKeySignature(gdi::DeviceContext& dc, int n, int x, int mode, int previousKey,
+                         int cancel) const;
+    // A bar line of `type` (1 to 6) at x pixels right of staff n's left end, from the higher of
+    // staves n and m down to 33 pixels below the lower one's top line, within the drawing area.
+    int DrawBarLine(gdi::DeviceContext& dc, int n, int x, int m, int type) const;
+    // Dotted grid lines at every `unit` ticks of the measure of `chords` between x start and
+    // x end (relative to staff n's left end), spanning staves n and m as bar lines do.
+    int DrawBeatLines(gdi::DeviceContext& dc, int n, int m, const CScoreItemList& chords,
+                      int xStart, int xEnd, int unit) const;
+    // Restores the lines of staff n from (item x - its width) to item x + 27, after a chord there
+    // was erased.
+    int RedrawStaffUnderItem(gdi::DeviceContext& dc, int n, const CScoreItem& item) const;
+
+private:
+    // Paints (left, top)-(right, bottom) with the highlight pen and brush; false without them.
+    bool PaintHighlight(gdi::DeviceContext& dc, int left, int top, int right, int bottom) const;
+    void RestoreLines(gdi::DeviceContext& dc, const CStaff& staff, int x1, int x2) const;
+    const gdi::Bitmap* DotGlyph(int mode) const;
+    int DrawKeyAccidentals(gdi::DeviceContext& dc, int n, int x, int mode, int key, int code) const;
+    bool BarSpan(int n, int m, int& top, int& bottom) const;
+
+    std::unique_ptr<gdi::Pen> m_highlightPen;
+    std::unique_ptr<gdi::Pen> m_blackPen;
+    std::unique_ptr<gdi::Pen> m_blackPen2;
+    std::unique_ptr<gdi::Pen> m_staffPen;
+    std::unique_ptr<gdi::Pen> m_beamPen;
+    std::unique_ptr<gdi::Brush> m_highlightBrush;
+    std::unique_ptr<gdi::Font> m_fingeringFont;
+    std::unique_ptr<gdi::Font> m_tupletFont;
+    gdi::COLORREF m_highlightColour = gdi::RGB(255, 255, 255);
+    std::unique_ptr<gdi::Bitmap> m_glyphs[static_cast<int>(ScoreGlyph::Count)];
+};
