@@ -221,7 +221,15 @@ int CollectCarriedIn(TrackList* list, std::uint32_t trackNumber, std::int32_t me
         if (advanced)
             *advanced = stepped;
         const bool leftOutBefore = qStart - previousStart >= previousLength - 1;
-        const std::int64_t start = std::int64_t{qStart} - measureStart;
+        std::int64_t start = std::int64_t{qStart} - measureStart;
+        // The previous measure leaves out a chord on its last tick as well: a truncated tuplet
+        // step can put the bar line there (7 x 137 = 959). It starts on this bar line and keeps
+        // its quantised end.
+        if (leftOutBefore && start == -1) {
+            chord->m_length =
+                static_cast<std::uint16_t>(chord->m_length > 0 ? chord->m_length - 1 : 0);
+            start = 0;
+        }
         if (!leftOutBefore || start < 0 || start >= ticksPerMeasure - 1 || chord->m_length == 0 ||
             kept >= kMaxMeasureItems) {
             items->RemoveLastItem();

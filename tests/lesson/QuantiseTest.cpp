@@ -321,6 +321,25 @@ TEST(CollectQuantisedChords, NoteQuantisedOntoTheBarLineBelongsToTheNextMeasure)
     m1.DeleteAll();
 }
 
+// Truncated tuplet steps can put a grid point one tick before the bar line (7 x 137 = 959 in 2/4
+// at 120 ticks): a measure leaves such a chord to the next one, which must then show it, on its
+// bar line and ending where it was quantised to end.
+TEST(CollectQuantisedChords, ChordOneTickBeforeTheBarLineIsShownInTheNextMeasure) {
+    LessonList lesson{480};
+    lesson.Metre(0, 2, 2);
+    ASSERT_EQ(BuildMetreMap(lesson.list()), 1);
+    lesson.Note(kTrack, 958, 60, 480); // quantises to 959 .. 1440
+    lesson.Note(kTrack, 1440, 62, 480);
+    const TupletGrid g = Grid(120, {4});
+
+    CScoreItemList m0, m1;
+    EXPECT_EQ(CollectQuantisedChords(lesson.list(), kTrack, 0, g, &m0, nullptr), 0);
+    EXPECT_EQ(CollectQuantisedChords(lesson.list(), kTrack, 1, g, &m1, nullptr), 2);
+    EXPECT_EQ(Items(m1), (std::vector<Item>{{0, 480, {60}}, {480, 480, {62}}}));
+    m0.DeleteAll();
+    m1.DeleteAll();
+}
+
 TEST(AttachFingerings, TextNearTheChordStart) {
     FourFour f;
     constexpr std::uint32_t kFingers = 5;
