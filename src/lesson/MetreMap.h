@@ -82,7 +82,9 @@ int MeasureToTicks(TrackList* list, std::int32_t measure, int* ticksPerMeasure);
 // Returns the ticks from the start of the measure holding `tick` to the tick, and gives
 // (optional) the measure, its length and its start tick; 0 on failure. A tick before the first
 // time signature counts from it (a negative offset). Outputs always satisfy
-// measureStart + result == tick and measureStart == MeasureToTicks(measure).
+// measureStart + result == tick, and measureStart == MeasureToTicks(measure) except after a time
+// signature inside a measure: its partial measure keeps the number of the measure it falls in
+// but starts at the time signature, while MeasureToTicks gives that measure's own start.
 int TicksToMeasure(TrackList* list, std::int32_t tick, int* measure, int* ticksPerMeasure,
                    int* measureStart);
 
