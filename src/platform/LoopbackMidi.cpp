@@ -167,13 +167,12 @@ MMRESULT LoopbackMidiService::MidiInClose(HMIDIIN input) {
         in = m_impl->FindInput(input);
         if (!in)
             return MMSYSERR_INVALHANDLE;
+        // As with the real backends, an input cannot close from inside its own callback.
+        if (in->callbackThread.load() == std::this_thread::get_id())
+            return MMSYSERR_ERROR;
         m_impl->openInputs.erase(reinterpret_cast<std::uintptr_t>(input));
     }
     in->started = false;
-    if (in->callbackThread.load() == std::this_thread::get_id()) {
-        in->closed = true; // closed from its own callback, which already holds the lock
-        return MMSYSERR_NOERROR;
-    }
     std::lock_guard callbackLock(in->callbackMutex); // waits for a running callback
     in->closed = true;
     in->Notify(input, MIM_CLOSE, 0, 0);

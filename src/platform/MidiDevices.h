@@ -58,10 +58,14 @@ public:
     virtual MMRESULT MidiInStart(HMIDIIN input) = 0;
     virtual MMRESULT MidiInStop(HMIDIIN input) = 0;
     virtual MMRESULT MidiInReset(HMIDIIN input) = 0;
+    // Waits for a callback of this input still running on another thread; from the input's own
+    // callback it closes nothing and gives MMSYSERR_ERROR.
     virtual MMRESULT MidiInClose(HMIDIIN input) = 0;
     // A readable text for a result code (callers truncate it to their buffers).
     virtual std::string MidiInErrorText(MMRESULT result) = 0;
 
+    // *output is null on failure; results as for MidiInOpen. On JACK, messages sent in the first
+    // moments after opening may be lost while the server puts the new connection in place.
     virtual MMRESULT MidiOutOpen(HMIDIOUT* output, UINT device) = 0;
     // Any thread; sends on one output are serialised. Never blocks for long. A message without
     // a status byte, or a system-exclusive one, gives MMSYSERR_INVALPARAM; a closed or unknown
@@ -73,7 +77,8 @@ public:
     virtual MMRESULT MidiOutClose(HMIDIOUT output) = 0;
 };
 
-// The backend named by MAVON_MIDI_BACKEND, else the first that works.
+// The backend named by MAVON_MIDI_BACKEND, else the first that works; "none" (zero devices) when
+// the named one or every one is absent, so the result is never null.
 PLATFORM_API std::unique_ptr<MidiDeviceService> CreateMidiDeviceService();
 // "alsa", "jack", "loopback" or "none"; null when the name is unknown or the backend is absent.
 PLATFORM_API std::unique_ptr<MidiDeviceService> CreateMidiDeviceService(const std::string& backend);

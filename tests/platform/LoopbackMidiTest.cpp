@@ -78,6 +78,28 @@ TEST(LoopbackMidiTest, InputDeliversOnlyWhileStartedAndNeverAfterClose) {
                   {MIM_OPEN, 0}, {MIM_DATA, 0x403C90}, {MIM_DATA, 0x3C80}, {MIM_CLOSE, 0}}));
 }
 
+struct SelfCloser {
+    LoopbackMidiService* midi;
+    MMRESULT result = MMSYSERR_NOERROR;
+    static void Callback(HMIDIIN input, UINT msg, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
+        auto* self = reinterpret_cast<SelfCloser*>(instance);
+        if (msg == MIM_DATA)
+            self->result = self->midi->MidiInClose(input);
+    }
+};
+
+TEST(LoopbackMidiTest, CallbackCannotCloseItsOwnInput) {
+    LoopbackMidiService midi({"Keys"}, {});
+    SelfCloser closer{&midi};
+    HMIDIIN in = nullptr;
+    midi.MidiInOpen(&in, 0, &SelfCloser::Callback, reinterpret_cast<DWORD_PTR>(&closer));
+    midi.MidiInStart(in);
+    EXPECT_TRUE(midi.Inject(0, 0x403C90));
+    EXPECT_EQ(closer.result, MMSYSERR_ERROR);
+    EXPECT_TRUE(midi.Inject(0, 0x403C90)); // still open
+    EXPECT_EQ(midi.MidiInClose(in), MMSYSERR_NOERROR);
+}
+
 TEST(LoopbackMidiTest, OpenFailures) {
     LoopbackMidiService midi({"In"}, {"Out"});
     HMIDIIN in = reinterpret_cast<HMIDIIN>(1);
