@@ -43,7 +43,7 @@ start)
 stop)
     if [ -f "$pidfile" ]; then
         pid=$(cat "$pidfile")
-        if kill -0 "$pid" 2>/dev/null && [ "$(ps -o comm= -p "$pid")" = jackd ]; then
+        if kill -0 "$pid" 2>/dev/null && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = jackd ]; then
             kill "$pid"
             # It waits for clients that died without closing; do not wait for ever.
             for _ in $(seq 100); do
