@@ -1,0 +1,358 @@
+// MIDI devices: the live table, opening, closing, suspending and sending.
+
+#include "seq/Sequencer.h"
+
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace seq {
+
+namespace {
+
+constexpr const char* kCaption = "Mavon Sequencer";
+constexpr const char* kInUseText = "is already in use \nand could not be opened";
+
+// Fixed text fields hold at most size - 1 characters and the terminator; names from other
+// programs are copied as data.
+template <std::size_t N> void CopyText(char (&field)[N], std::string_view text) {
+    const std::size_t length = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), length);
+    std::memset(field + length, 0, N - length);
+}
+
+std::string EntryName(const MidiDeviceEntry& entry) {
+    return std::string(entry.name, strnlen(entry.name, sizeof entry.name));
+}
+
+void MarkOpened(MidiDeviceEntry& entry) {
+    entry.status = MIDIDEV_OPENED;
+    entry.result = 0;
+    CopyText(entry.text, "Opened");
+}
+
+void MarkClosed(MidiDeviceEntry& entry) {
+    entry.status = MIDIDEV_CLOSED;
+    entry.result = 0;
+    CopyText(entry.text, "Closed");
+}
+
+void ShowError(const std::string& text) {
+    platform::MessageBeep(platform::MB_OK);
+    platform::MessageBox(text.c_str(), kCaption, platform::MB_OK);
+}
+
+} // namespace
+
+unsigned Sequencer::OutputCount() const {
+    return m_table ? m_table->outputCount : 0;
+}
+
+unsigned Sequencer::InputCount() const {
+    return m_table ? m_table->inputCount : 0;
+}
+
+// Any thread. A closed or failed output has no handle; sending to it does nothing.
+void Sequencer::SendToOutput(unsigned index, std::uint32_t message) {
+    if (index >= OutputCount() || index >= static_cast<unsigned>(kMaxMidiDevices))
+        return;
+    if (const platform::HMIDIOUT output = m_outHandles[index].load(std::memory_order_acquire))
+        m_midi.MidiOutShortMsg(output, message);
+}
+
+bool Sequencer::EnsureLiveTable() {
+    if (m_table)
+        return true;
+    platform::HGLOBAL handle =
+        platform::GlobalAlloc(platform::GHND | platform::GMEM_SHARE, sizeof(MidiDeviceTable));
+    auto* table = static_cast<MidiDeviceTable*>(platform::GlobalLock(handle));
+    if (!table) {
+        if (handle)
+            platform::GlobalFree(handle);
+        return false;
+    }
+    std::lock_guard lock(m_playLock);
+    m_tableHandle = handle;
+    m_table = table;
+    return true;
+}
+
+int Sequencer::InstallDeviceTable(const MidiDeviceTable& chosen) {
+    if (m_opened) {
+        CloseMidiInputs();
+        CloseMidiOutputs();
+    }
+    if (!EnsureLiveTable())
+        return 0;
+    m_opened = true;
+    {
+        std::lock_guard lock(m_playLock);
+        *m_table = chosen;
+        m_table->handle = 0;
+    }
+    OpenMidiInputs();
+    OpenMidiOutputs();
+    return 1;
+}
+
+SeqCallbackData* Sequencer::AllocCallbackData(std::uint16_t deviceId) {
+    platform::HGLOBAL handle = platform::GlobalAlloc(
+        platform::GMEM_MOVEABLE | platform::GMEM_SHARE | platform::GMEM_ZEROINIT,
+        sizeof(SeqCallbackData));
+    void* memory = platform::GlobalLock(handle);
+    if (!memory) {
+        if (handle)
+            platform::GlobalFree(handle);
+        return nullptr;
+    }
+    auto* record = new (memory) SeqCallbackData{handle, deviceId, {nullptr}, 0, this};
+    return record;
+}
+
+void Sequencer::FreeCallbackData(SeqCallbackData* record) {
+    if (!record)
+        return;
+    platform::HGLOBAL handle = record->handle;
+    record->~SeqCallbackData();
+    platform::GlobalUnlock(handle);
+    platform::GlobalFree(handle);
+}
+
+void Sequencer::OpenMidiInputs() {
+    const unsigned inputs = std::min(InputCount(), static_cast<unsigned>(kMaxMidiDevices));
+    for (unsigned i = 0; i < inputs; ++i) {
+        MidiDeviceEntry& entry = m_table->inputs[i];
+        SeqCallbackData* record = AllocCallbackData(entry.deviceId);
+        if (!record) {
+            ShowError("Could't allocate input callback data.");
+            return;
+        }
+        platform::HMIDIIN input = nullptr;
+        const platform::MMRESULT result = m_midi.MidiInOpen(
+            &input, entry.deviceId, MidiInThunk, reinterpret_cast<platform::DWORD_PTR>(record));
+        if (result == platform::MMSYSERR_NOERROR && input) {
+            m_inHandles[i] = input;
+            m_inRecords[i] = record;
+            MarkOpened(entry);
+            m_midi.MidiInReset(input);
+            continue;
+        }
+        FreeCallbackData(record);
+        m_inRecords[i] = nullptr;
+        entry.result = static_cast<std::int32_t>(result);
+        entry.status = MIDIDEV_FAILED;
+        std::string message;
+        if (result == platform::MMSYSERR_ALLOCATED) {
+            message = "MIDI Input Device\n\"" + EntryName(entry) +
+                      "\"\nis already in use and could not be opened.";
+            CopyText(entry.text, kInUseText);
+        } else {
+            message = m_midi.MidiInErrorText(result).substr(0, kMidiDeviceTextSize - 1);
+            CopyText(entry.text, message);
+        }
+        ShowError(message);
+        return;
+    }
+}
+
+void Sequencer::OpenMidiOutputs() {
+    const unsigned outputs = std::min(OutputCount(), static_cast<unsigned>(kMaxMidiDevices));
+    for (unsigned i = 0; i < outputs; ++i) {
+        MidiDeviceEntry& entry = m_table->outputs[i];
+        SeqCallbackData* record = AllocCallbackData(entry.deviceId);
+        if (!record) {
+            ShowError("Couldn't allocate output callback data.");
+            return;
+        }
+        platform::HMIDIOUT output = nullptr;
+        const platform::MMRESULT result = m_midi.MidiOutOpen(&output, entry.deviceId);
+        if (result == platform::MMSYSERR_NOERROR && output) {
+            m_outHandles[i].store(output, std::memory_order_release);
+            m_outRecords[i] = record;
+            MarkOpened(entry);
+            m_midi.MidiOutReset(output);
+            continue;
+        }
+        FreeCallbackData(record);
+        m_outRecords[i] = nullptr;
+        entry.result = static_cast<std::int32_t>(result);
+        entry.status = MIDIDEV_FAILED;
+        std::string message;
+        if (result == platform::MMSYSERR_ALLOCATED) {
+            message = "MIDI Output Device\n\"" + EntryName(entry) +
+                      "\"\nis already in use and could not be opened.";
+            CopyText(entry.text, kInUseText);
+        } else {
+            message = m_midi.MidiInErrorText(result).substr(0, kMidiDeviceTextSize - 1);
+            CopyText(entry.text, message);
+        }
+        ShowError(message);
+        return;
+    }
+}
+
+void Sequencer::CloseMidiInputs() {
+    for (int i = 0; i < kMaxMidiDevices; ++i) {
+        if (platform::HMIDIIN input = m_inHandles[i]) {
+            m_midi.MidiInStop(input);
+            m_midi.MidiInReset(input);
+            m_midi.MidiInClose(input);
+            m_inHandles[i] = nullptr;
+        }
+        // No callback of a closed input runs any more, so its record can go.
+        FreeCallbackData(m_inRecords[i]);
+        m_inRecords[i] = nullptr;
+    }
+}
+
+void Sequencer::CloseMidiOutputs() {
+    platform::HMIDIOUT closing[kMaxMidiDevices] = {};
+    {
+        // Under the lock, so that no tick is sending to a handle about to close.
+        std::lock_guard lock(m_playLock);
+        FlushClickLocked();
+        for (int i = 0; i < kMaxMidiDevices; ++i)
+            closing[i] = m_outHandles[i].exchange(nullptr);
+    }
+    ReapTimers();
+    for (int i = 0; i < kMaxMidiDevices; ++i) {
+        if (closing[i])
+            m_midi.MidiOutClose(closing[i]);
+        FreeCallbackData(m_outRecords[i]);
+        m_outRecords[i] = nullptr;
+    }
+}
+
+int Sequencer::SeqCloseMidi() {
+    if (!m_opened)
+        return 0;
+    CloseMidiInputs();
+    CloseMidiOutputs();
+    m_opened = false;
+    return 1;
+}
+
+int Sequencer::SeqGetMidiDevices(MidiDeviceTable* destination) const {
+    if (!m_table || !destination)
+        return 0;
+    std::memcpy(destination, m_table, sizeof(MidiDeviceTable));
+    return 1;
+}
+
+int Sequencer::SeqResetMidiIn() {
+    const unsigned inputs = std::min(InputCount(), static_cast<unsigned>(kMaxMidiDevices));
+    for (unsigned i = 0; i < inputs; ++i)
+        if (m_inHandles[i])
+            m_midi.MidiInReset(m_inHandles[i]);
+    return 1;
+}
+
+int Sequencer::SeqResetMidiOut() {
+    const unsigned outputs = std::min(OutputCount(), static_cast<unsigned>(kMaxMidiDevices));
+    for (unsigned i = 0; i < outputs; ++i)
+        if (const platform::HMIDIOUT output = m_outHandles[i].load())
+            m_midi.MidiOutReset(output);
+    return 1;
+}
+
+int Sequencer::SeqSuspendMidi(int close, MidiDeviceTable* report) {
+    if (!m_opened || !m_table)
+        return 0;
+    if (close) {
+        for (int i = 0; i < kMaxMidiDevices; ++i) {
+            if (platform::HMIDIIN input = m_inHandles[i]) {
+                m_midi.MidiInStop(input);
+                m_midi.MidiInReset(input);
+                m_midi.MidiInClose(input);
+                m_inHandles[i] = nullptr;
+                if (report)
+                    MarkClosed(report->inputs[i]);
+            }
+        }
+        platform::HMIDIOUT closing[kMaxMidiDevices] = {};
+        {
+            std::lock_guard lock(m_playLock);
+            FlushClickLocked();
+            for (int i = 0; i < kMaxMidiDevices; ++i)
+                closing[i] = m_outHandles[i].exchange(nullptr);
+        }
+        ReapTimers();
+        for (int i = 0; i < kMaxMidiDevices; ++i) {
+            if (!closing[i])
+                continue;
+            m_midi.MidiOutClose(closing[i]);
+            if (report)
+                MarkClosed(report->outputs[i]);
+        }
+        return 1;
+    }
+
+    SeqResetMidiIn();
+    auto reportFailure = [this](MidiDeviceEntry* entry, platform::MMRESULT result) {
+        if (!entry)
+            return;
+        entry->result = static_cast<std::int32_t>(result);
+        entry->status = MIDIDEV_FAILED;
+        if (result == platform::MMSYSERR_ALLOCATED)
+            CopyText(entry->text, kInUseText);
+        else
+            CopyText(entry->text, m_midi.MidiInErrorText(result));
+    };
+    const unsigned inputs = std::min(InputCount(), static_cast<unsigned>(kMaxMidiDevices));
+    for (unsigned i = 0; i < inputs; ++i) {
+        if (m_inHandles[i] || !m_inRecords[i])
+            continue;
+        platform::HMIDIIN input = nullptr;
+        const platform::MMRESULT result =
+            m_midi.MidiInOpen(&input, m_table->inputs[i].deviceId, MidiInThunk,
+                              reinterpret_cast<platform::DWORD_PTR>(m_inRecords[i]));
+        if (result != platform::MMSYSERR_NOERROR || !input) {
+            reportFailure(report ? &report->inputs[i] : nullptr, result);
+            break;
+        }
+        m_inHandles[i] = input;
+        if (report)
+            MarkOpened(report->inputs[i]);
+    }
+    const unsigned outputs = std::min(OutputCount(), static_cast<unsigned>(kMaxMidiDevices));
+    for (unsigned i = 0; i < outputs; ++i) {
+        if (m_outHandles[i].load() || !m_outRecords[i])
+            continue;
+        platform::HMIDIOUT output = nullptr;
+        const platform::MMRESULT result = m_midi.MidiOutOpen(&output, m_table->outputs[i].deviceId);
+        if (result != platform::MMSYSERR_NOERROR || !output) {
+            reportFailure(report ? &report->outputs[i] : nullptr, result);
+            break;
+        }
+        m_outHandles[i].store(output, std::memory_order_release);
+        if (report)
+            MarkOpened(report->outputs[i]);
+    }
+    return 1;
+}
+
+// The device selection from the INI file and the device dialog are not built yet: a call
+// keeps the live table as it is and reports that no usable choice was made.
+int Sequencer::SeqInitMidi(int) {
+    if (m_opened) {
+        CloseMidiInputs();
+        CloseMidiOutputs();
+    } else if (!EnsureLiveTable()) {
+        return 0;
+    }
+    m_opened = true;
+    OpenMidiInputs();
+    OpenMidiOutputs();
+    return 0;
+}
+
+platform::LRESULT Sequencer::SeqSelectMidiDlgProc(platform::HWND, platform::UINT, platform::WPARAM,
+                                                  platform::LPARAM) {
+    return 0;
+}
+
+} // namespace seq
