@@ -25,7 +25,9 @@ void Put32(Bytes& b, std::uint32_t v) {
     Put16(b, v >> 16);
 }
 void PutId(Bytes& b, const char* id) {
-    b.insert(b.end(), id, id + 4);
+    // Byte by byte: g++ 12 at -O2 misreads a range insert into an empty vector as an overflow.
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
 Bytes Chunk(const char* id, const Bytes& body, bool pad = true, std::uint32_t size = 0) {
