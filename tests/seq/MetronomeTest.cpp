@@ -311,36 +311,63 @@ TEST(SeqCountIn, TwoMeasuresOfThreeFourBeforeTheRecording) {
     FreeMidiEventBuffer(buffer);
 }
 
-TEST(SeqCountIn, FourFourCountsTwoMeasuresAndNoCountInWithoutRecording) {
-    Harness h;
-    MetronomeSettings m = Clicks();
-    m.CountIn = 2;
-    h.Seq().SeqSetMetronome(&m);
-    h.Seq().SeqRegisterMetronomeWnd(kMetronomeWindow, 1);
-    MetreList list({ListBuilder::Metre(0, 4, 2)});
-    list.builder.Mark(0);
-    h.Seq().SeqRegisterTrackList(list.builder.List());
-    MidiEventBuffer* buffer = AllocMidiEventBuffer(10);
-    ASSERT_EQ(h.Seq().SeqStartRecord(5000, buffer), 1);
-    BeatLog run;
-    run.Go(h, 3000, 9);
-    std::vector<long> counters;
-    for (const BeatPost& b : run.beats)
-        counters.push_back(b.counter);
-    EXPECT_EQ(counters, (std::vector<long>{-2, -2, -2, -2, -1, -1, -1, -1, 0}));
-    h.Seq().SeqStopRecord();
-    FreeMidiEventBuffer(buffer);
+TEST(SeqCountIn, MeasureCountersAndNoCountInWithoutRecording) {
+    struct Case {
+        const char* name;
+        TrackEvent metre;
+        int countIn;
+        std::vector<std::pair<int, long>> beats; // index, counter
+    };
+    const std::vector<Case> cases = {
+        {"4/4, two measures",
+         ListBuilder::Metre(0, 4, 2),
+         2,
+         {{0, -2}, {1, -2}, {2, -2}, {3, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}, {0, 0}}},
+        {"6/8, one measure",
+         ListBuilder::Metre(0, 6, 3),
+         1,
+         {{0, -1}, {1, -1}, {2, -1}, {3, -1}, {4, -1}, {5, -1}, {0, 0}, {1, 0}}},
+        {"3/4 from the second measure on, two measures",
+         ListBuilder::Metre(0, 3, 2),
+         2,
+         {{0, -2}, {1, -2}, {2, -2}, {0, -1}, {1, -1}, {2, -1}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        MetronomeSettings m = Clicks();
+        m.CountIn = c.countIn;
+        h.Seq().SeqSetMetronome(&m);
+        h.Seq().SeqRegisterMetronomeWnd(kMetronomeWindow, 1);
+        MetreList list({c.metre});
+        const std::uint32_t start = c.metre.bytes[0] == 3 ? 360 : 0;
+        list.builder.Mark(start);
+        h.Seq().SeqSetTime(start);
+        h.Seq().SeqRegisterTrackList(list.builder.List());
+        MidiEventBuffer* buffer = AllocMidiEventBuffer(10);
+        ASSERT_EQ(h.Seq().SeqStartRecord(5000, buffer), 1);
+        BeatLog run;
+        run.Go(h, 3000, c.beats.size());
+        std::vector<std::pair<int, long>> beats;
+        for (const BeatPost& b : run.beats)
+            beats.emplace_back(b.index, b.counter);
+        EXPECT_EQ(beats, c.beats);
+        EXPECT_EQ(run.beats.back().tick, start + (c.beats.back().first == 0 ? 0u : 60u));
+        h.Seq().SeqStopRecord();
+        FreeMidiEventBuffer(buffer);
 
-    list.builder.Mark(0);
-    h.Seq().SeqSetTime(0);
-    const std::uint64_t start = h.timer.NowMs();
-    ASSERT_EQ(h.Seq().SeqStartPlay(0, 5000), 1);
-    BeatLog play;
-    play.Go(h, 10, 1);
-    ASSERT_EQ(play.beats.size(), 1u);
-    EXPECT_EQ(play.beats[0].counter, 0);
-    EXPECT_EQ(play.beats[0].ms, start + h.Seq().TimerPeriod()); // at the first tick
-    h.Seq().SeqStopPlay();
+        // Without recording the beats start at once, with no count-in.
+        list.builder.Mark(start);
+        h.Seq().SeqSetTime(start);
+        const std::uint64_t now = h.timer.NowMs();
+        ASSERT_EQ(h.Seq().SeqStartPlay(start, 5000), 1);
+        BeatLog play;
+        play.Go(h, 10, 1);
+        ASSERT_EQ(play.beats.size(), 1u);
+        EXPECT_EQ(play.beats[0].counter, 0);
+        EXPECT_EQ(play.beats[0].ms, now + h.Seq().TimerPeriod()); // at the first tick
+        h.Seq().SeqStopPlay();
+    }
 }
 
 TEST(SeqCountIn, EndsSafelyWithoutBeatsAndOnATempoFactorChange) {
