@@ -16,20 +16,25 @@ namespace {
 constexpr std::uint32_t kBlackWord = 0xFF000000u;
 constexpr std::uint32_t kWhiteWord = 0xFFFFFFFFu;
 
+// Lines across the whole int range have products of more than 64 bits.
+__extension__ typedef __int128 Wide;
+
 // ceil(a / b) and floor(a / b) for b > 0.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
+Wide FloorDiv(Wide a, Wide b) {
+    Wide q = a / b;
     if ((a % b != 0) && (a < 0))
         --q;
     return q;
 }
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
+Wide CeilDiv(Wide a, Wide b) {
     return -FloorDiv(-a, b);
 }
 
-// a / b rounded to the nearest integer, an exact half going down (b > 0).
-std::int64_t RoundHalfDown(std::int64_t a, std::int64_t b) {
-    return CeilDiv(2 * a - b, 2 * b);
+// i * d / b rounded to the nearest integer, an exact half going down (b > 0, |i * d / b| within
+// 64 bits).
+std::int64_t RoundHalfDown(std::int64_t i, std::int64_t d, std::int64_t b) {
+    const Wide a = Wide{i} * d;
+    return static_cast<std::int64_t>(CeilDiv(2 * a - b, 2 * Wide{b}));
 }
 
 std::uint32_t EvalRop(std::uint32_t code, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
@@ -335,10 +340,10 @@ void DeviceContext::CosmeticLine(int x0, int y0, int x1, int y1) {
         std::int64_t py;
         if (xMajor) {
             px = x0 + i * step;
-            py = y0 + RoundHalfDown(i * dy, adx);
+            py = y0 + RoundHalfDown(i, dy, adx);
         } else {
             py = y0 + i * step;
-            px = x0 + RoundHalfDown(i * dx, ady);
+            px = x0 + RoundHalfDown(i, dx, ady);
         }
         if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom)
             continue;

@@ -53,6 +53,12 @@ TEST(LineTest, HugeCoordinatesAreClippedWithoutWalkingThem) {
     canvas.dc->MoveTo(INT_MIN, 1);
     canvas.dc->LineTo(INT_MAX, 1);
     EXPECT_EQ(canvas.Ascii(), Rows({"......", "######"}));
+
+    // A diagonal across the whole coordinate range: the slope arithmetic must not overflow.
+    Canvas diagonal(6, 2);
+    diagonal.dc->MoveTo(INT_MIN, INT_MIN);
+    diagonal.dc->LineTo(INT_MAX, INT_MAX);
+    EXPECT_EQ(diagonal.Ascii(), Rows({"#.....", ".#...."}));
 }
 
 TEST(LineTest, DottedPenContinuesAcrossSegmentsAndRestartsAtMoveTo) {
