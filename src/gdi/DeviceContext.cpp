@@ -313,7 +313,8 @@ void DeviceContext::CosmeticLine(int x0, int y0, int x1, int y1) {
     const bool xMajor = adx >= ady;
     const Rect clip = GetClipBox();
     if (clip.IsEmpty()) {
-        m_dashPos += static_cast<int>(std::min<std::int64_t>(n, 1 << 30));
+        int onLength = 1;
+        m_dashPos = static_cast<int>((m_dashPos + n) % DashPeriod(m_pen->Style(), onLength));
         return;
     }
     // Only the steps whose major coordinate lies inside the clip box are walked.

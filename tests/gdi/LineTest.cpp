@@ -85,6 +85,23 @@ TEST(LineTest, DottedPenContinuesAcrossSegmentsAndRestartsAtMoveTo) {
     EXPECT_EQ(parts.Ascii(RGB(255, 0, 0)), Rows({"....###......."}));
 }
 
+TEST(LineTest, DottedPatternAdvancesOverLinesOutsideTheClip) {
+    auto dot = CreatePen(PenStyle::Dot, 1, RGB(0, 0, 0));
+    Canvas canvas(8, 1);
+    canvas.dc->SelectObject(dot.get());
+    canvas.dc->SetBkMode(BkMode::Transparent);
+    canvas.dc->IntersectClipRect(0, 0, 0, 0);
+    canvas.dc->MoveTo(0, 0);
+    for (int i = 0; i < 4; ++i) { // long enough together to overflow a plain pixel count
+        canvas.dc->LineTo(INT_MAX, 0);
+        canvas.dc->LineTo(0, 0);
+    }
+    canvas.dc->LineTo(1, 0); // 8 x (2^31 - 1) + 1 pixels: 3 into the pattern, a gap
+    canvas.dc->SelectClipRect(std::nullopt);
+    canvas.dc->LineTo(8, 0);
+    EXPECT_EQ(canvas.Ascii(), Rows({"....###."}));
+}
+
 TEST(LineTest, DottedPenGapsTakeTheBackgroundColourWhenOpaque) {
     auto dot = CreatePen(PenStyle::Dot, 1, RGB(0, 0, 0));
     Canvas canvas(8, 1);
