@@ -471,6 +471,9 @@ void DeviceContext::Rectangle(int left, int top, int right, int bottom) {
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
+    // An empty rectangle covers no pixel; its outline would land outside it.
+    if (left == right || top == bottom)
+        return;
     const bool noPen = !m_pen || m_pen->Style() == PenStyle::Null;
     if (noPen) {
         FillSpanRows(Rect{left, top, right - 1, bottom - 1}, m_brush);

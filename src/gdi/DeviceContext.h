@@ -17,7 +17,8 @@
 //   start up to, not including, its end.
 // - Rectangle, FillRect and every blit cover left <= x < right, top <= y < bottom. Rectangle draws
 //   its outline with the pen on the outermost pixels and fills the inside with the brush; with
-//   the null pen the filled area is one pixel smaller at the right and bottom.
+//   the null pen the filled area is one pixel smaller at the right and bottom. An empty
+//   rectangle (no width or no height) draws nothing.
 // - Polygon fills the pixel centres inside the polygon (alternate rule, left and top edges inside)
 //   with the brush, then outlines it with the pen.
 // - Everything is clipped to the selected bitmap and to the clip rectangle.

@@ -209,6 +209,20 @@ TEST(LineTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
         EXPECT_EQ(canvas.bitmap->GetPixel(0, 0), RGB(255, 255, 255));
     }
     {
+        SCOPED_TRACE("an empty rectangle covers no pixel, whatever the pen");
+        auto wide = CreatePen(PenStyle::Solid, 3, RGB(0, 0, 0));
+        for (const Pen* pen :
+             {GetStockPen(StockObject::BlackPen), static_cast<const Pen*>(wide.get())}) {
+            Canvas canvas(6, 5);
+            canvas.dc->SelectObject(brush.get());
+            canvas.dc->SelectObject(pen);
+            canvas.dc->Rectangle(3, 1, 3, 4);
+            canvas.dc->Rectangle(1, 2, 5, 2);
+            EXPECT_EQ(canvas.Ascii(RGB(255, 255, 255)),
+                      Rows({"######", "######", "######", "######", "######"}));
+        }
+    }
+    {
         SCOPED_TRACE("a null brush draws the outline only; the position stays");
         Canvas canvas(6, 5);
         canvas.dc->MoveTo(3, 3);

@@ -298,6 +298,12 @@ TEST_F(GlyphFixture, ErasingAKeySignaturePaintsItsWidthAcrossTheStaff) {
     EXPECT_EQ(canvas.At(14, kTop + 40), kBlack);
     EXPECT_EQ(canvas.At(20, kTop + 8), kStaffGrey);
     EXPECT_EQ(canvas.At(20, kTop + 4), kWhite);
+
+    // C major has no width: erasing its signature leaves the staff alone.
+    r.m_staves[1].SetKey(0);
+    canvas.Fill(kBlack);
+    EXPECT_EQ(r.DrawStaffKeySignature(*canvas.dc, 1, 10, kModeErase), 1);
+    EXPECT_EQ(canvas.Ink(kBlack), 0);
 }
 
 // The columns a bar line covers at the middle of the staff pair, and its vertical extent.
