@@ -335,24 +335,173 @@ int Sequencer::SeqSuspendMidi(int close, MidiDeviceTable* report) {
     return 1;
 }
 
-// The device selection from the INI file and the device dialog are not built yet: a call
-// keeps the live table as it is and reports that no usable choice was made.
-int Sequencer::SeqInitMidi(int) {
+// ---------------------------------------------------------------------------------------------
+// Choice of the devices
+
+int Sequencer::SeqInitMidi(int forceDialog) {
     if (m_opened) {
         CloseMidiInputs();
         CloseMidiOutputs();
-    } else if (!EnsureLiveTable()) {
-        return 0;
+    } else {
+        if (!EnsureLiveTable())
+            return 0;
+        m_opened = true;
     }
-    m_opened = true;
+    const int chosen = SeqSelectMidiDevices(forceDialog);
     OpenMidiInputs();
     OpenMidiOutputs();
-    return 0;
+    if (!chosen)
+        return 0;
+    const unsigned flags = platform::MB_YESNO | platform::MB_ICONINFORMATION;
+    if (OutputCount() == 0 && m_dialogShown &&
+        platform::MessageBox("No MIDI Output Device is selected, \n so you won't hear anything. "
+                             "\n Continue?",
+                             kCaption, flags) == platform::IDNO)
+        return 0;
+    if (InputCount() == 0 && m_dialogShown &&
+        platform::MessageBox("No MIDI Input Device is selected, \n so you won't be able to "
+                             "record anything. \n Continue?",
+                             kCaption, flags) == platform::IDNO)
+        return 0;
+    return 1;
 }
 
-platform::LRESULT Sequencer::SeqSelectMidiDlgProc(platform::HWND, platform::UINT, platform::WPARAM,
-                                                  platform::LPARAM) {
-    return 0;
+namespace {
+
+// A work table of a selection, zero-filled in shareable memory; released with the selection.
+struct WorkTable {
+    platform::HGLOBAL handle = nullptr;
+    MidiDeviceTable* table = nullptr;
+    WorkTable() {
+        handle =
+            platform::GlobalAlloc(platform::GHND | platform::GMEM_SHARE, sizeof(MidiDeviceTable));
+        table = static_cast<MidiDeviceTable*>(platform::GlobalLock(handle));
+    }
+    ~WorkTable() {
+        if (table)
+            platform::GlobalUnlock(handle);
+        if (handle)
+            platform::GlobalFree(handle);
+    }
+    WorkTable(const WorkTable&) = delete;
+    WorkTable& operator=(const WorkTable&) = delete;
+};
+
+void Enumerate(platform::MidiDeviceService& midi, MidiDeviceTable& table) {
+    const platform::UINT inputs = midi.InputCount();
+    const platform::UINT outputs = midi.OutputCount();
+    table.inputCount = static_cast<std::uint16_t>(std::min<platform::UINT>(inputs, 0xFFFF));
+    table.outputCount = static_cast<std::uint16_t>(std::min<platform::UINT>(outputs, 0xFFFF));
+    auto describe = [](MidiDeviceEntry& entry, platform::UINT device, const std::string& name) {
+        CopyText(entry.name, name);
+        entry.deviceId = name.empty() ? kNoMidiDeviceId : static_cast<std::uint16_t>(device);
+    };
+    for (platform::UINT i = 0; i < std::min<platform::UINT>(inputs, kMaxMidiDevices); ++i)
+        describe(table.inputs[i], i, midi.InputName(i));
+    for (platform::UINT i = 0; i < std::min<platform::UINT>(outputs, kMaxMidiDevices); ++i)
+        describe(table.outputs[i], i, midi.OutputName(i));
+}
+
+} // namespace
+
+// Each INI entry takes the first installed device of its name that no earlier entry took, so
+// two devices of one name are both found. An input that stays chosen keeps the transpose and
+// velocity offset of its INI entry in the dialog's table, so confirming the dialog does not
+// wipe them.
+bool Sequencer::MatchDevices(std::string& mismatchText) {
+    bool mismatch = false;
+    auto match = [&](MidiDeviceEntry* iniEntries, unsigned iniCount, MidiDeviceEntry* installed,
+                     unsigned installedCount, bool input) {
+        bool taken[kMaxMidiDevices] = {};
+        for (unsigned i = 0; i < std::min(iniCount, static_cast<unsigned>(kMaxMidiDevices)); ++i) {
+            MidiDeviceEntry& wanted = iniEntries[i];
+            const std::string name = EntryName(wanted);
+            bool found = false;
+            for (unsigned j = 0;
+                 j < std::min(installedCount, static_cast<unsigned>(kMaxMidiDevices)); ++j) {
+                MidiDeviceEntry& device = installed[j];
+                if (taken[j] || device.deviceId == kNoMidiDeviceId || name.empty() ||
+                    StoredDeviceName(device.name) != name)
+                    continue;
+                taken[j] = true;
+                device.selected = 1;
+                wanted.deviceId = device.deviceId;
+                if (input) {
+                    device.transpose = wanted.transpose;
+                    device.velocityOffset = wanted.velocityOffset;
+                }
+                found = true;
+                break;
+            }
+            if (!found) {
+                mismatch = true;
+                mismatchText = "No driver is installed for device\n\"" + name +
+                               "\".\nPlease check device selection..";
+            }
+        }
+    };
+    match(m_iniTable->inputs, m_iniTable->inputCount, m_enumTable->inputs, m_enumTable->inputCount,
+          true);
+    match(m_iniTable->outputs, m_iniTable->outputCount, m_enumTable->outputs,
+          m_enumTable->outputCount, false);
+    return !mismatch;
+}
+
+int Sequencer::SeqSelectMidiDevices(int force) {
+    WorkTable ini;
+    WorkTable installed;
+    if (!ini.table || !installed.table)
+        return 0;
+    m_iniTable = ini.table;
+    m_enumTable = installed.table;
+    struct Release {
+        Sequencer* self;
+        ~Release() {
+            self->m_iniTable = nullptr;
+            self->m_enumTable = nullptr;
+        }
+    } release{this};
+
+    m_dialogShown = false;
+    bool found = SeqReadIni(m_iniTable) != 0;
+    Enumerate(m_midi, *m_enumTable);
+    if (!found)
+        platform::MessageBox("Please select MIDI devices ...", kCaption,
+                             platform::MB_OK | platform::MB_ICONINFORMATION);
+    bool confirmed = false;
+    for (;;) {
+        std::string mismatchText;
+        const bool matched = MatchDevices(mismatchText);
+        if (!matched) {
+            if (!force)
+                ShowError(mismatchText);
+        } else if (!((force && !confirmed) || !found)) {
+            std::lock_guard lock(m_playLock);
+            *m_table = *m_iniTable;
+            m_table->handle = 0;
+            return 1;
+        }
+
+        if (m_enumTable->inputCount == 0 && m_enumTable->outputCount == 0)
+            platform::MessageBox(
+                "No MIDI device drivers were found. \n If you have MIDI devices installed, please "
+                "install their drivers by using the appropriate section in the Windows Control "
+                "Panel.",
+                kCaption, platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::LRESULT result = -1;
+        if (platform::DialogHost* host = platform::GetDialogHost()) {
+            Sequencer* previous = s_dialogOwner.exchange(this);
+            result = host->DialogBoxParam(SelectDevicesDialog(), nullptr, DialogThunk, 0);
+            s_dialogOwner.store(previous);
+        }
+        if (result != 1)
+            return matched && found ? 1 : 0;
+        if (!SeqWriteIni(m_enumTable))
+            return 0;
+        m_dialogShown = true;
+        confirmed = true;
+        found = SeqReadIni(m_iniTable) != 0;
+    }
 }
 
 } // namespace seq

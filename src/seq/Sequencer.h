@@ -100,6 +100,20 @@ public:
     // table cannot be made.
     int InstallDeviceTable(const MidiDeviceTable& chosen);
 
+    // The INI file beside the library: the module's file name with the extension of its last
+    // path component replaced by ".INI" (appended when it has none). 1, or 0 with the bare name
+    // "MavonSeq.INI" when the module is unknown.
+    int SeqGetIniPath();
+    const std::string& IniPath() const { return m_iniPath; }
+    // 1 when the INI file exists. Fills names, selected flags, transposes, velocity offsets and
+    // counts; never the device ids.
+    int SeqReadIni(MidiDeviceTable* table);
+    // 1, or 0 after showing "Error writing to Sequencer .INI file".
+    int SeqWriteIni(const MidiDeviceTable* table);
+    // The form in which a device name is stored in the INI file and matched against it: the
+    // characters that could change the file's lines (CR, LF, "[") become "_".
+    static std::string StoredDeviceName(const char* name);
+
     // --- Transport
     int SeqRegisterTrackList(TrackList* list);
     int SeqStartPlay(std::uint32_t start, std::uint32_t end);
@@ -220,6 +234,14 @@ private:
     void OpenMidiInputs();
     void OpenMidiOutputs();
     bool EnsureLiveTable();
+    int SeqSelectMidiDevices(int force);
+    bool MatchDevices(std::string& mismatchText);
+    static platform::LRESULT DialogThunk(platform::HWND dialog, platform::UINT message,
+                                         platform::WPARAM wParam, platform::LPARAM lParam);
+    static platform::DialogTemplate SelectDevicesDialog();
+    // The sequencer whose device dialog runs now (the dialog procedure has no context of its
+    // own); user-interface thread.
+    static std::atomic<Sequencer*> s_dialogOwner;
 
     platform::TimerService& m_timer;
     platform::MidiDeviceService& m_midi;
@@ -309,6 +331,10 @@ private:
     std::atomic<platform::HMIDIOUT> m_outHandles[kMaxMidiDevices] = {};
     SeqCallbackData* m_inRecords[kMaxMidiDevices] = {};
     SeqCallbackData* m_outRecords[kMaxMidiDevices] = {};
+    // The two work tables of a running selection (null outside one).
+    MidiDeviceTable* m_iniTable = nullptr;
+    MidiDeviceTable* m_enumTable = nullptr;
+    std::string m_iniPath = "MavonSeq.INI";
 };
 
 } // namespace seq
