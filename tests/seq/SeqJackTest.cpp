@@ -1,0 +1,308 @@
+// MavonSeq's sequencer against a real JACK server (started by the jack_server fixture): a second
+// JACK client plays a keyboard and listens as a synthesiser. The sequencer finds both by the
+// names in its INI file, records what the keyboard plays with its song positions, plays a track
+// list to the synthesiser, and survives the keyboard leaving in the middle of a recording.
+
+#include "SeqTestSupport.h"
+#include "support/RecordingMessageHook.h"
+
+#include "lesson/MidiEventBuffer.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace seq_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename Done> bool WaitFor(Done done, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Sustain off on channel 16, sent until it arrives: a new connection may miss the first cycles.
+constexpr std::uint32_t kPrimer = 0x0040BF;
+
+// One JACK client with one MIDI port: a keyboard sends what Play queued, a synthesiser keeps
+// what arrives. Messages cross to and from the process thread through a ring of 4-byte records
+// (length, then up to three bytes).
+class JackClient {
+public:
+    JackClient(const char* name, bool keyboard) : m_keyboard(keyboard) {
+        m_client = jack_client_open(name, JackNoStartServer, nullptr);
+        if (!m_client)
+            return;
+        m_port = jack_port_register(m_client, keyboard ? "out" : "in", JACK_DEFAULT_MIDI_TYPE,
+                                    keyboard ? JackPortIsOutput : JackPortIsInput, 0);
+        m_ring = jack_ringbuffer_create(16384);
+        jack_set_process_callback(m_client, &JackClient::Process, this);
+        if (!m_port || !m_ring || jack_activate(m_client) != 0)
+            Close();
+    }
+    ~JackClient() {
+        Close();
+        if (m_ring)
+            jack_ringbuffer_free(m_ring);
+    }
+    bool Ok() const { return m_client != nullptr; }
+    std::string PortName() const { return m_port ? jack_port_name(m_port) : ""; }
+
+    void Play(std::uint32_t message) {
+        const unsigned char record[4] = {3, static_cast<unsigned char>(message),
+                                         static_cast<unsigned char>(message >> 8),
+                                         static_cast<unsigned char>(message >> 16)};
+        jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(record), sizeof record);
+    }
+    // What the synthesiser received, primers left out.
+    std::vector<std::uint32_t> Received() {
+        unsigned char record[4];
+        while (jack_ringbuffer_read_space(m_ring) >= sizeof record) {
+            jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(record), sizeof record);
+            std::uint32_t message = 0;
+            for (int i = 0; i < record[0] && i < 3; ++i)
+                message |= std::uint32_t{record[1 + i]} << (8 * i);
+            if (message == kPrimer)
+                m_primed = true;
+            else
+                m_received.push_back(message);
+        }
+        return m_received;
+    }
+    // Whether the primer came, forgetting what came before it (the resets of opening).
+    bool Primed() {
+        Received();
+        if (m_primed)
+            m_received.clear();
+        return m_primed;
+    }
+    void Close() {
+        if (m_client) {
+            jack_deactivate(m_client);
+            jack_client_close(m_client);
+            m_client = nullptr;
+            m_port = nullptr;
+        }
+    }
+
+private:
+    static int Process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<JackClient*>(arg);
+        void* buffer = jack_port_get_buffer(self->m_port, frames);
+        unsigned char record[4];
+        if (self->m_keyboard) {
+            jack_midi_clear_buffer(buffer);
+            while (jack_ringbuffer_read_space(self->m_ring) >= sizeof record) {
+                jack_ringbuffer_read(self->m_ring, reinterpret_cast<char*>(record), sizeof record);
+                jack_midi_event_write(buffer, 0, record + 1, record[0]);
+            }
+            return 0;
+        }
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
+                continue;
+            record[0] = static_cast<unsigned char>(event.size);
+            std::copy(event.buffer, event.buffer + event.size, record + 1);
+            jack_ringbuffer_write(self->m_ring, reinterpret_cast<const char*>(record),
+                                  sizeof record);
+        }
+        return 0;
+    }
+
+    bool m_keyboard;
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_port = nullptr;
+    jack_ringbuffer_t* m_ring = nullptr;
+    std::vector<std::uint32_t> m_received;
+    bool m_primed = false;
+};
+
+class SeqJackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("JACK_DEFAULT_SERVER"))
+            GTEST_SKIP() << "JACK_DEFAULT_SERVER is not set; ctest starts the server";
+        char pattern[] = "/tmp/mavonseq-jack-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        m_keys = std::make_unique<JackClient>("seq-keys", true);
+        m_synth = std::make_unique<JackClient>("seq-synth", false);
+        ASSERT_TRUE(m_keys->Ok() && m_synth->Ok());
+        std::ofstream(m_folder + "/MavonSeq.INI")
+            << "[MIDI Input Devices]\n0=" << m_keys->PortName()
+            << "\nInDeviceParameters00=0 0\n[MIDI Output Devices]\n0=" << m_synth->PortName()
+            << "\n";
+        m_timer = platform::CreateSystemTimerService();
+        m_midi = platform::CreateMidiDeviceService("jack");
+        ASSERT_NE(m_midi, nullptr) << "no JACK server";
+        m_sequencer = std::make_unique<seq::Sequencer>(
+            seq::SeqServices{*m_timer, *m_midi, m_poster, m_sound, m_folder + "/MavonSeq.so"});
+    }
+    void TearDown() override {
+        if (m_sequencer)
+            m_sequencer->Shutdown();
+        m_timer.reset();
+        m_sequencer.reset();
+        m_midi.reset();
+        m_keys.reset();
+        m_synth.reset();
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+    seq::Sequencer& Seq() { return *m_sequencer; }
+
+    // The keyboard plays until its message has come through to the capture window.
+    bool PrimeInput() {
+        for (int i = 0; i < 100; ++i) {
+            m_keys->Play(kPrimer);
+            if (WaitFor(
+                    [&] {
+                        for (const Posted& p : m_poster.PostsOf(WM_MIDIINPUT))
+                            if (static_cast<std::uint32_t>(p.lParam) == kPrimer)
+                                return true;
+                        return false;
+                    },
+                    100ms))
+                return true;
+        }
+        return false;
+    }
+    bool PrimeOutput() {
+        TrackEvent primer{};
+        primer.kind = EventKind::Midi;
+        primer.bytes[0] = kPrimer & 0xFF;
+        primer.bytes[1] = kPrimer >> 8 & 0xFF;
+        for (int i = 0; i < 100; ++i) {
+            Seq().SeqPlayMetronomeEvent(0, &primer, 1, 0, 0);
+            if (WaitFor([&] { return m_synth->Primed(); }, 100ms))
+                return true;
+        }
+        return false;
+    }
+
+    testing_support::RecordingMessageHook m_hook;
+    std::string m_folder;
+    std::unique_ptr<JackClient> m_keys;
+    std::unique_ptr<JackClient> m_synth;
+    std::unique_ptr<platform::TimerService> m_timer;
+    std::unique_ptr<platform::MidiDeviceService> m_midi;
+    RecordingPoster m_poster;
+    RecordingSound m_sound;
+    std::unique_ptr<seq::Sequencer> m_sequencer;
+};
+
+MetronomeSettings Quiet() {
+    MetronomeSettings m{};
+    m.Port = 1;
+    return m;
+}
+
+} // namespace
+
+TEST_F(SeqJackTest, FindsTheClientsByNameRecordsAndPlays) {
+    ASSERT_EQ(Seq().SeqInitMidi(0), 1)
+        << (m_hook.Messages().empty() ? "" : m_hook.Messages()[0].text);
+    MidiDeviceTable table{};
+    ASSERT_EQ(Seq().SeqGetMidiDevices(&table), 1);
+    ASSERT_EQ(table.inputCount, 1);
+    ASSERT_EQ(table.outputCount, 1);
+    EXPECT_EQ(std::string(table.inputs[0].name), m_keys->PortName());
+    EXPECT_EQ(table.inputs[0].status, MIDIDEV_OPENED);
+    EXPECT_EQ(table.outputs[0].status, MIDIDEV_OPENED);
+    SetMetronome(Seq(), Quiet());
+    Seq().SeqSetMidiThru(0, 1, 0);
+    Seq().SeqCaptureOn(FakeWindow(1));
+    ASSERT_TRUE(PrimeInput());
+    ASSERT_TRUE(PrimeOutput());
+
+    // Playback: four notes of 60 ticks, 120 ticks apart, at 0.2 ticks per ms.
+    ListBuilder list;
+    TrackHeader* notes = list.Track(0);
+    for (std::uint8_t i = 0; i < 4; ++i)
+        ListBuilder::Midi(notes, i * 120u, 0x90, static_cast<std::uint8_t>(60 + i), 100, 60);
+    list.Mark(0);
+    Seq().SeqRegisterTrackList(list.List());
+    Seq().SeqSetTempo(100);
+    Seq().SeqSetTime(0);
+    ASSERT_EQ(Seq().SeqStartPlay(0, 10000), 1);
+    ASSERT_TRUE(WaitFor([&] { return !(Seq().SeqGetState() & SEQ_PLAYING); }));
+    ASSERT_TRUE(WaitFor([&] { return m_synth->Received().size() >= 8; }));
+    EXPECT_EQ(m_synth->Received(),
+              (std::vector<std::uint32_t>{Msg(0x90, 60, 100), Msg(0x80, 60, 0), Msg(0x90, 61, 100),
+                                          Msg(0x80, 61, 0), Msg(0x90, 62, 100), Msg(0x80, 62, 0),
+                                          Msg(0x90, 63, 100), Msg(0x80, 63, 0)}));
+    EXPECT_EQ(Seq().SeqGetTime(), 420u);
+
+    // Recording: what the keyboard plays, stamped with the song position.
+    MidiEventBuffer* buffer = AllocMidiEventBuffer(100);
+    ListBuilder empty;
+    Seq().SeqRegisterTrackList(empty.List());
+    Seq().SeqSetTime(1000);
+    ASSERT_EQ(Seq().SeqStartRecord(100000, buffer), 1);
+    m_keys->Play(Msg(0x90, 64, 90));
+    std::this_thread::sleep_for(500ms);
+    m_keys->Play(Msg(0x80, 64, 0));
+    ASSERT_TRUE(WaitFor([&] { return std::atomic_ref<std::uint32_t>(buffer->count).load() >= 2; }));
+    Seq().SeqStopRecord();
+    MidiEvent on{};
+    MidiEvent off{};
+    ASSERT_EQ(GetMidiEvent(buffer, &on), 1);
+    ASSERT_EQ(GetMidiEvent(buffer, &off), 1);
+    EXPECT_EQ(on.message, Msg(0x90, 64, 90));
+    EXPECT_EQ(off.message, Msg(0x80, 64, 0));
+    EXPECT_EQ(on.deviceId, table.inputs[0].deviceId);
+    EXPECT_GE(on.ticks, 1000u);
+    EXPECT_LT(on.ticks, 1040u);
+    // 500 ms at 0.2 ticks per ms, give or take a JACK cycle or two on either side.
+    EXPECT_NEAR(static_cast<double>(off.ticks - on.ticks), 100.0, 25.0);
+    FreeMidiEventBuffer(buffer);
+}
+
+TEST_F(SeqJackTest, SurvivesTheKeyboardLeavingDuringARecording) {
+    ASSERT_EQ(Seq().SeqInitMidi(0), 1);
+    SetMetronome(Seq(), Quiet());
+    Seq().SeqSetMidiThru(0, 1, 0);
+    Seq().SeqCaptureOn(FakeWindow(1));
+    ASSERT_TRUE(PrimeInput());
+    ListBuilder empty;
+    Seq().SeqRegisterTrackList(empty.List());
+    MidiEventBuffer* buffer = AllocMidiEventBuffer(100);
+    ASSERT_EQ(Seq().SeqStartRecord(100000, buffer), 1);
+    m_keys->Play(Msg(0x90, 64, 90));
+    ASSERT_TRUE(WaitFor([&] { return std::atomic_ref<std::uint32_t>(buffer->count).load() >= 1; }));
+
+    m_keys.reset(); // the keyboard's client leaves the server
+    std::this_thread::sleep_for(200ms);
+    const std::uint32_t before = Seq().SeqGetTime();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(Seq().SeqGetTime(), before); // the recording runs on
+    EXPECT_EQ(Seq().SeqStopRecord(), 1);
+    EXPECT_EQ(Seq().SeqGetState() & (SEQ_RECORDING | SEQ_PLAYING), 0);
+    MidiEvent event{};
+    EXPECT_EQ(GetMidiEvent(buffer, &event), 1);
+    EXPECT_EQ(event.message, Msg(0x90, 64, 90));
+    FreeMidiEventBuffer(buffer);
+
+    // Suspending and reopening report the vanished input without a message box.
+    MidiDeviceTable report{};
+    m_hook.Clear();
+    EXPECT_EQ(Seq().SeqSuspendMidi(1, &report), 1);
+    EXPECT_EQ(Seq().SeqSuspendMidi(0, &report), 1);
+    EXPECT_EQ(report.inputs[0].status, MIDIDEV_FAILED);
+    EXPECT_EQ(report.outputs[0].status, MIDIDEV_OPENED);
+    EXPECT_TRUE(m_hook.Messages().empty());
+    EXPECT_EQ(Seq().SeqCloseMidi(), 1);
+}
