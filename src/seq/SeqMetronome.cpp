@@ -349,8 +349,36 @@ void Sequencer::CountInTick(platform::UINT id) {
 }
 
 void Sequencer::EndCountInLocked() {
+    MoveNoteOffsToSongClockLocked();
     FindNextBeatLocked(m_currentTick.load(), m_currentMetre);
     RestartTimerLocked();
+}
+
+// The count-in clicks queued their note-offs in count-in ticks, but the song's clock starts again
+// at the start tick: each one keeps the time it still had to wait. The shift is the same for all,
+// so every queue stays in time order.
+void Sequencer::MoveNoteOffsToSongClockLocked() {
+    const std::int64_t song = m_currentTick.load();
+    const std::int64_t countIn = m_countInClock;
+    m_nextNoteOffDue = kNoTick;
+    m_noteOffsPending = false;
+    const unsigned outputs = std::min(OutputCount(), static_cast<unsigned>(kMaxMidiDevices));
+    for (unsigned i = 0; i < outputs; ++i) {
+        TrackHeader* queue = m_queues[i];
+        if (!queue || !queue->events)
+            continue;
+        for (std::uint32_t e = 0; e < queue->count; ++e) {
+            TrackEvent& event = queue->events[e];
+            const std::int64_t due =
+                std::max(std::int64_t{EventGetTime(&event)} - countIn + song, song);
+            EventSetTime(&event,
+                         static_cast<std::uint32_t>(std::min<std::int64_t>(due, kMaxEventTime)));
+        }
+        if (queue->count > 0) {
+            m_nextNoteOffDue = std::min(m_nextNoteOffDue, EventGetTime(&queue->events[0]));
+            m_noteOffsPending = true;
+        }
+    }
 }
 
 } // namespace seq

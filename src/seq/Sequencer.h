@@ -219,6 +219,7 @@ private:
     void ClickLocked(int beatIndex, std::uint32_t beatTick);
     void MetronomeStepLocked(TrackHeader* metreTrack);
     void EndCountInLocked();
+    void MoveNoteOffsToSongClockLocked();
     void LoadClicks();
 
     // Devices.

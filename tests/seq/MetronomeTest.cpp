@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
 #include <optional>
 
 using namespace seq_test;
@@ -414,6 +416,77 @@ TEST(SeqCountIn, EndsSafelyWithoutBeatsAndOnATempoFactorChange) {
         EXPECT_EQ(run.beats[4].index, 1);
         h.Seq().SeqStopRecord();
         FreeMidiEventBuffer(buffer);
+    }
+}
+
+// A click's note-off follows its note-on by the click's length, also for a count-in click still
+// sounding when the count-in ends: the song's clock then starts again at the start tick, behind
+// the count-in's clock.
+TEST(SeqCountIn, ClickNoteOffsFollowTheirLengthAcrossTheEndOfTheCountIn) {
+    struct Case {
+        const char* name;
+        int countIn;
+        std::uint16_t clickLength;
+        int periodsBeforeFactorChange; // 0: the count-in runs to its end
+    };
+    const std::vector<Case> cases = {
+        {"a tempo factor change a few ticks after a click", 2, 60, 250},
+        {"a click of more than a beat at the last count-in beat", 1, 200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        MetronomeSettings m = Clicks();
+        m.CountIn = c.countIn;
+        m.AccentDur = c.clickLength;
+        m.NormalDur = c.clickLength;
+        h.Seq().SeqSetMetronome(&m);
+        MetreList list({ListBuilder::Metre(0, 4, 2)});
+        list.builder.Mark(0);
+        h.Seq().SeqRegisterTrackList(list.builder.List());
+        MidiEventBuffer* buffer = AllocMidiEventBuffer(10);
+        ASSERT_EQ(h.Seq().SeqStartRecord(5000, buffer), 1);
+
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> clicks; // ms, message
+        auto run = [&](int periods) {
+            for (int i = 0; i < periods; ++i) {
+                h.timer.Advance(h.Seq().TimerPeriod());
+                for (const auto& [out, message] : h.TakeSent())
+                    if (out == 0 && (message & 0x0F) == 9)
+                        clicks.emplace_back(h.timer.NowMs(), message);
+            }
+        };
+        constexpr int kPeriods = 1200;
+        if (c.periodsBeforeFactorChange > 0) {
+            run(c.periodsBeforeFactorChange);
+            h.Seq().SeqSetTempoFactor(100); // the same rate; ends the count-in
+        }
+        run(kPeriods - c.periodsBeforeFactorChange);
+        const std::uint64_t end = h.timer.NowMs();
+        h.Seq().SeqStopRecord();
+        FreeMidiEventBuffer(buffer);
+
+        // One tick per 5-ms period throughout.
+        const std::uint64_t length = 5u * c.clickLength;
+        std::map<std::uint32_t, std::deque<std::uint64_t>> sounding; // note: note-on times
+        int ended = 0;
+        for (const auto& [ms, message] : clicks) {
+            const std::uint32_t note = message >> 8 & 0x7F;
+            if ((message & 0xF0) == 0x90) {
+                sounding[note].push_back(ms);
+                continue;
+            }
+            ASSERT_FALSE(sounding[note].empty()) << "note-off of " << note << " at " << ms;
+            const std::uint64_t on = sounding[note].front();
+            sounding[note].pop_front();
+            EXPECT_NEAR(static_cast<double>(ms - on), static_cast<double>(length), 5.0)
+                << "click " << note << " on at " << on << " ms";
+            ++ended;
+        }
+        for (const auto& [note, ons] : sounding)
+            for (std::uint64_t on : ons)
+                EXPECT_GT(on + length, end) << "click " << note << " on at " << on << " ms";
+        EXPECT_GE(ended, 8); // count-in and song clicks
     }
 }
 
