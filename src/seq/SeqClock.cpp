@@ -414,8 +414,11 @@ int Sequencer::SeqStartRecord(std::uint32_t end, MidiEventBuffer* buffer) {
     StartMidiInputs(buffer, true);
     if (SeqStartPlay(m_currentTick.load(), end))
         return 1;
+    // A start that failed before it could stop a run still going leaves that run playing: it
+    // ends here, so nothing plays on after the failure and no note is left sounding.
     m_state.fetch_and(static_cast<std::uint8_t>(~SEQ_RECORDING));
     ClearRecordBuffers();
+    SeqStopPlay();
     return 0;
 }
 

@@ -203,25 +203,48 @@ TEST(SeqPlayback, EndConditions) {
     }
 }
 
+// Stopping, or a recording that cannot start while a run is going, ends the run at once: every
+// queued note-off goes out, in queue order, and no timer is left.
 TEST(SeqPlayback, StopInMidNoteSendsEveryQueuedNoteOff) {
-    Harness h;
-    SetMetronome(h.Seq(), Silent());
-    ListBuilder b;
-    ListBuilder::Midi(b.Track(0, TrackKind::Notes, 0), 0, 0x90, 60, 100, 400);
-    ListBuilder::Midi(b.Track(1, TrackKind::Notes, 1), 2, 0x91, 50, 100, 100);
-    ListBuilder::Midi(b.Track(2, TrackKind::Notes, 0), 3, 0x90, 67, 100, 200);
-    b.Mark(0);
-    h.Seq().SeqRegisterTrackList(b.List());
-    ASSERT_EQ(h.Seq().SeqStartPlay(0, 1000), 1);
-    Play(h, 5);
-    h.Seq().SeqStopPlay();
-    std::vector<std::pair<unsigned, std::uint32_t>> flushed = h.TakeSent();
-    EXPECT_EQ(flushed, (std::vector<std::pair<unsigned, std::uint32_t>>{
-                           {0, Msg(0x80, 67, 0)}, {0, Msg(0x80, 60, 0)}, {1, Msg(0x81, 50, 0)}}));
-    EXPECT_EQ(h.Seq().SeqGetState() & SEQ_PLAYING, 0);
-    EXPECT_EQ(h.timer.ActiveTimers(), 0u);
-    h.Seq().SeqStopPlay();
-    EXPECT_TRUE(h.TakeSent().empty());
+    testing_support::RecordingMessageHook hook;
+    struct Case {
+        const char* name;
+        void (*stop)(seq::Sequencer&, MidiEventBuffer*);
+    };
+    const std::vector<Case> cases = {
+        {"SeqStopPlay", [](seq::Sequencer& s, MidiEventBuffer*) { s.SeqStopPlay(); }},
+        {"SeqStartRecord without memory for the queues",
+         [](seq::Sequencer& s, MidiEventBuffer* buffer) {
+             platform::InjectGlobalAllocFailure(0);
+             EXPECT_EQ(s.SeqStartRecord(1000, buffer), 0);
+             platform::InjectGlobalAllocFailure(-1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        SetMetronome(h.Seq(), Silent());
+        ListBuilder b;
+        ListBuilder::Midi(b.Track(0, TrackKind::Notes, 0), 0, 0x90, 60, 100, 400);
+        ListBuilder::Midi(b.Track(1, TrackKind::Notes, 1), 2, 0x91, 50, 100, 100);
+        ListBuilder::Midi(b.Track(2, TrackKind::Notes, 0), 3, 0x90, 67, 100, 200);
+        b.Mark(0);
+        h.Seq().SeqRegisterTrackList(b.List());
+        ASSERT_EQ(h.Seq().SeqStartPlay(0, 1000), 1);
+        Play(h, 5);
+        MidiEventBuffer* buffer = AllocMidiEventBuffer(8);
+        c.stop(h.Seq(), buffer);
+        std::vector<std::pair<unsigned, std::uint32_t>> flushed = h.TakeSent();
+        EXPECT_EQ(flushed,
+                  (std::vector<std::pair<unsigned, std::uint32_t>>{
+                      {0, Msg(0x80, 67, 0)}, {0, Msg(0x80, 60, 0)}, {1, Msg(0x81, 50, 0)}}));
+        EXPECT_EQ(h.Seq().SeqGetState() & (SEQ_PLAYING | SEQ_RECORDING), 0);
+        EXPECT_EQ(h.timer.ActiveTimers(), 0u);
+        h.timer.Advance(1000);
+        h.Seq().SeqStopPlay();
+        EXPECT_TRUE(h.TakeSent().empty());
+        FreeMidiEventBuffer(buffer);
+    }
 }
 
 TEST(SeqPlayback, TempoTrackRetunesTheTimerAndTellsTheMetronomeWindow) {
