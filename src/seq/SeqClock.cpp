@@ -606,7 +606,8 @@ bool Sequencer::TrackPassLocked() {
             m_tracksActive = true;
         }
     }
-    return (m_state.load() & SEQ_PLAYING) != 0;
+    // Not the state bits: the program may clear SEQ_PLAYING itself while recording.
+    return m_timerId != 0;
 }
 
 void Sequencer::SendInitialProgramsLocked() {

@@ -203,6 +203,7 @@ private:
     void StrayTick(platform::UINT id);
     void ClickTick(platform::UINT id);
     void NoteOffPassLocked();
+    // False when the run ended inside the pass (a tempo change whose timer could not start).
     bool TrackPassLocked();
     void SendInitialProgramsLocked();
     void QueueNoteOffLocked(unsigned output, std::uint32_t message, std::uint32_t due);

@@ -201,6 +201,27 @@ TEST(SeqPlayback, EndConditions) {
         EXPECT_EQ(h.Seq().SeqGetState() & (SEQ_PLAYING | SEQ_RECORDING), 0);
         FreeMidiEventBuffer(buffer);
     }
+    {
+        SCOPED_TRACE("recording alone, the program having cleared SEQ_PLAYING, keeps going");
+        Harness h;
+        ListBuilder b;
+        setUp(h, b);
+        b.Mark(0);
+        MidiEventBuffer* buffer = AllocMidiEventBuffer(16);
+        ASSERT_EQ(h.Seq().SeqStartRecord(50, buffer), 1);
+        Play(h, 5);
+        h.Seq().SeqModState(SEQ_PLAYING, 0);
+        for (int i = 0; i < 100; ++i)
+            h.timer.Advance(h.Seq().TimerPeriod());
+        EXPECT_EQ(h.Seq().SeqGetTime(), 105u); // one tick per period, also on event ticks
+        std::vector<std::pair<unsigned, std::uint32_t>> ons;
+        for (const auto& sent : h.TakeSent())
+            if ((sent.second & 0xF0) == 0x90)
+                ons.push_back(sent);
+        EXPECT_EQ(ons.size(), 10u); // the notes of ticks 10 to 100
+        EXPECT_EQ(h.Seq().SeqStopRecord(), 1);
+        FreeMidiEventBuffer(buffer);
+    }
 }
 
 // Stopping, or a recording that cannot start while a run is going, ends the run at once: every
