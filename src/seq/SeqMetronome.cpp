@@ -10,9 +10,6 @@ namespace seq {
 
 namespace {
 
-constexpr const char* kAccentWave = "MetrClickAcc.wav";
-constexpr const char* kNormalWave = "MetrClickNorm.wav";
-
 TrackEvent MakeClick(std::uint8_t channel, std::uint8_t pitch, std::uint8_t velocity,
                      std::int32_t duration) {
     TrackEvent click{};
@@ -114,9 +111,9 @@ void Sequencer::LoadClicks() {
     if (const auto slash = m_moduleFileName.rfind('/'); slash != std::string::npos)
         folder = m_moduleFileName.substr(0, slash + 1);
     if (!m_accentLoaded)
-        m_accentLoaded = m_sound.Load(kAccentWave, folder + kAccentWave);
+        m_accentLoaded = m_sound.Load(m_accentWave, folder + m_accentWave);
     if (!m_normalLoaded)
-        m_normalLoaded = m_sound.Load(kNormalWave, folder + kNormalWave);
+        m_normalLoaded = m_sound.Load(m_normalWave, folder + m_normalWave);
 }
 
 int Sequencer::SeqPlayMetronomeEvent(std::uint16_t deviceIndex, const TrackEvent* event,
@@ -124,7 +121,7 @@ int Sequencer::SeqPlayMetronomeEvent(std::uint16_t deviceIndex, const TrackEvent
     if (playWav) {
         if (!(m_state.load() & SEQ_PLAYING))
             LoadClicks();
-        m_sound.Play(accent ? kAccentWave : kNormalWave, true);
+        m_sound.Play(accent ? m_accentWave : m_normalWave, true);
     }
     if (sendMidi != 1 || !event || OutputCount() == 0 || deviceIndex > 15)
         return 1;
@@ -253,7 +250,7 @@ void Sequencer::ClickLocked(int beatIndex, std::uint32_t beatTick) {
         return;
     const TrackEvent& click = beatIndex == 0 ? m_accentClick : m_normalClick;
     if (m_wavClickOn)
-        m_sound.Play(beatIndex == 0 ? kAccentWave : kNormalWave, true);
+        m_sound.Play(beatIndex == 0 ? m_accentWave : m_normalWave, true);
     if (!m_midiClickOn)
         return;
     const std::uint32_t message = ClickMessage(click);

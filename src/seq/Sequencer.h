@@ -305,6 +305,9 @@ private:
     std::uint32_t m_countInClock = 0;
     std::int64_t m_countInLength = 0;
     int m_countInCounter = 0;
+    // Built once: a name made from a literal at each click would allocate on the timer thread.
+    const std::string m_accentWave{"MetrClickAcc.wav"};
+    const std::string m_normalWave{"MetrClickNorm.wav"};
     bool m_accentLoaded = false;
     bool m_normalLoaded = false;
     // The pending note-off of a test click (0: none) and its timer.
