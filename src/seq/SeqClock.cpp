@@ -260,9 +260,12 @@ int Sequencer::SeqClearTimers() {
 }
 
 void Sequencer::StrayTick(platform::UINT id) {
-    std::lock_guard lock(m_playLock);
-    if (id != m_timerId)
-        m_timer.KillEvent(id);
+    {
+        std::lock_guard lock(m_playLock);
+        if (id != m_timerId)
+            DeferKillLocked(id, 0);
+    }
+    ReapTimers();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -460,12 +463,19 @@ int Sequencer::SeqInit() {
 // The playback tick
 
 void Sequencer::SeqMidiOutTimerFunc(platform::UINT id) {
-    std::lock_guard lock(m_playLock);
+    {
+        std::lock_guard lock(m_playLock);
+        PlaybackTickLocked(id);
+    }
+    ReapTimers();
+}
+
+void Sequencer::PlaybackTickLocked(platform::UINT id) {
     // Only the current timer plays: a replaced or killed timer may still be called once, and a
     // call that waited for the lock behind a stop must not run a tick of its own.
     if (id != m_timerId) {
         if (id)
-            m_timer.KillEvent(id);
+            DeferKillLocked(id, 0);
         return;
     }
     if ((m_state.load() & kRunBits) == 0) {

@@ -158,9 +158,12 @@ void Sequencer::PlayTestClickLocked(unsigned deviceIndex, std::uint32_t message,
 }
 
 void Sequencer::ClickTick(platform::UINT id) {
-    std::lock_guard lock(m_playLock);
-    if (id == m_clickTimer)
-        FlushClickLocked();
+    {
+        std::lock_guard lock(m_playLock);
+        if (id == m_clickTimer)
+            FlushClickLocked();
+    }
+    ReapTimers();
 }
 
 void Sequencer::FlushClickLocked() {
@@ -301,10 +304,17 @@ void Sequencer::MetronomeStepLocked(TrackHeader* metreTrack) {
 // Count-in
 
 void Sequencer::CountInTick(platform::UINT id) {
-    std::lock_guard lock(m_playLock);
+    {
+        std::lock_guard lock(m_playLock);
+        CountInTickLocked(id);
+    }
+    ReapTimers();
+}
+
+void Sequencer::CountInTickLocked(platform::UINT id) {
     if (id != m_timerId) {
         if (id)
-            m_timer.KillEvent(id);
+            DeferKillLocked(id, 0);
         return;
     }
     TrackHeader* metre = TrackListFind(m_list, MetreTrack);

@@ -111,18 +111,14 @@ std::uint8_t Sequencer::SeqModState(std::uint8_t bits, int set) {
 
 void Sequencer::PlaybackTimerThunk(platform::UINT id, platform::UINT, platform::DWORD_PTR user,
                                    platform::DWORD_PTR, platform::DWORD_PTR) {
-    if (auto* self = reinterpret_cast<Sequencer*>(user)) {
+    if (auto* self = reinterpret_cast<Sequencer*>(user))
         self->SeqMidiOutTimerFunc(id);
-        self->ReapTimers();
-    }
 }
 
 void Sequencer::CountInTimerThunk(platform::UINT id, platform::UINT, platform::DWORD_PTR user,
                                   platform::DWORD_PTR, platform::DWORD_PTR) {
-    if (auto* self = reinterpret_cast<Sequencer*>(user)) {
+    if (auto* self = reinterpret_cast<Sequencer*>(user))
         self->CountInTick(id);
-        self->ReapTimers();
-    }
 }
 
 void Sequencer::StrayTimerThunk(platform::UINT id, platform::UINT, platform::DWORD_PTR user,
@@ -133,10 +129,8 @@ void Sequencer::StrayTimerThunk(platform::UINT id, platform::UINT, platform::DWO
 
 void Sequencer::ClickTimerThunk(platform::UINT id, platform::UINT, platform::DWORD_PTR user,
                                 platform::DWORD_PTR, platform::DWORD_PTR) {
-    if (auto* self = reinterpret_cast<Sequencer*>(user)) {
+    if (auto* self = reinterpret_cast<Sequencer*>(user))
         self->ClickTick(id);
-        self->ReapTimers();
-    }
 }
 
 void Sequencer::MidiInThunk(platform::HMIDIIN, platform::UINT message, platform::DWORD_PTR instance,

@@ -199,7 +199,10 @@ private:
     bool ChangeTempoLocked(float beatsPerMinute);
     bool RestartTimerLocked();
     void StopPlayLocked();
+    // The timer callbacks; each takes the lock for its run and carries out its kills after it.
+    void PlaybackTickLocked(platform::UINT id);
     void CountInTick(platform::UINT id);
+    void CountInTickLocked(platform::UINT id);
     void StrayTick(platform::UINT id);
     void ClickTick(platform::UINT id);
     void NoteOffPassLocked();
