@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <atomic>
 #include <cstring>
 
 using namespace platform;
@@ -12,6 +13,12 @@ constexpr unsigned kTrackMemFlags = GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT;
 
 void TrackError(const char* text, const char* caption = "Mavon: Error") {
     MessageBox(text, caption, MB_OK | MB_ICONERROR);
+}
+
+// The sequencer's timer thread reads a playing track's mute, output and channel bytes; the
+// program may change them meanwhile.
+void StoreShared(std::uint8_t& field, std::uint8_t value) {
+    std::atomic_ref<std::uint8_t>(field).store(value, std::memory_order_relaxed);
 }
 
 bool HasEvents(const TrackHeader* track) {
@@ -219,7 +226,7 @@ int TrackSetKind(TrackHeader* track, TrackKind kind) {
 int TrackSetChannel(TrackHeader* track, int value) {
     if (!track)
         return 0;
-    track->channel = ChannelByte(value);
+    StoreShared(track->channel, ChannelByte(value));
     return 1;
 }
 
@@ -495,7 +502,7 @@ int TrackListSetMute(TrackList* list, std::uint32_t number, int on) {
     TrackHeader* track = TrackListFind(list, number);
     if (!track)
         return 0;
-    track->mute = on ? 1 : 0;
+    StoreShared(track->mute, on ? 1 : 0);
     return 1;
 }
 
@@ -504,7 +511,7 @@ int TrackListMuteAll(TrackList* list) {
         return 0;
     for (TrackHeader* track = list->first; track; track = track->next) {
         if (track->kind == TrackKind::Notes)
-            track->mute = 1;
+            StoreShared(track->mute, 1);
     }
     return 1;
 }
@@ -517,7 +524,7 @@ int TrackListSetPort(TrackList* list, std::uint32_t number, int deviceIndex) {
     TrackHeader* track = TrackListFind(list, number);
     if (!track)
         return 0;
-    track->device = static_cast<std::uint8_t>(deviceIndex);
+    StoreShared(track->device, static_cast<std::uint8_t>(deviceIndex));
     return 1;
 }
 
@@ -527,7 +534,7 @@ int TrackListDetectChannels(TrackList* list) {
     for (TrackHeader* track = list->first; track; track = track->next) {
         int channel = 0;
         if (track->kind == TrackKind::Notes && TrackSingleChannel(track, &channel))
-            track->channel = ChannelByte(channel);
+            StoreShared(track->channel, ChannelByte(channel));
     }
     return 1;
 }

@@ -26,9 +26,14 @@ std::uint32_t WithChannelOverride(std::uint32_t message, std::uint8_t channelPlu
     return (message & ~0x0Fu) | ((channelPlusOne - 1u) & 0x0Fu);
 }
 
-// The program may switch a track's mute byte while the tick reads it.
+// The program may change a playing track's mute, output and channel bytes while the tick reads
+// them.
+std::uint8_t LoadShared(std::uint8_t& field) {
+    return std::atomic_ref<std::uint8_t>(field).load(std::memory_order_relaxed);
+}
+
 bool IsMuted(TrackHeader* track) {
-    return std::atomic_ref<std::uint8_t>(track->mute).load(std::memory_order_relaxed) != 0;
+    return LoadShared(track->mute) != 0;
 }
 
 constexpr std::uint8_t kRunBits = SEQ_PLAYING | SEQ_RECORDING;
@@ -574,20 +579,22 @@ bool Sequencer::TrackPassLocked() {
         int last = 0;
         if (!TrackPlayCurrent(track, &event, &last))
             continue;
+        // Read once, so that a note's note-off goes where its note-on went.
         const bool muted = IsMuted(track);
+        const unsigned device = LoadShared(track->device);
+        const std::uint8_t channel = LoadShared(track->channel);
         while (EventGetTime(&event) <= tick) {
             if (track->kind == TrackKind::Notes) {
                 if (!muted && event.kind == EventKind::Midi) {
-                    const std::uint32_t message =
-                        WithChannelOverride(EventMessage(event), track->channel);
-                    SendToOutput(track->device, message);
+                    const std::uint32_t message = WithChannelOverride(EventMessage(event), channel);
+                    SendToOutput(device, message);
                     if ((message & 0xF0) == 0x90) {
                         const std::uint32_t noteOff =
                             0x80u | (message & 0x0Fu) | (message & 0xFF00u);
                         if (event.duration == 0)
-                            SendToOutput(track->device, noteOff);
+                            SendToOutput(device, noteOff);
                         else
-                            QueueNoteOffLocked(track->device, noteOff,
+                            QueueNoteOffLocked(device, noteOff,
                                                EventGetTime(&event) + event.duration);
                     }
                 }

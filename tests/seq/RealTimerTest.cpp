@@ -1,5 +1,6 @@
 // The sequencer on the real timer thread, for the thread sanitizer: the user-interface thread
-// starts, retunes and stops playback while ticks run, and MIDI comes in on two more threads.
+// starts, retunes and stops playback and mutes and routes a track while ticks run, and MIDI
+// comes in on two more threads.
 
 #include "SeqTestSupport.h"
 
@@ -83,6 +84,10 @@ TEST(SeqRealTimer, TransportFromTheUiThreadWhileTicksAndInputRun) {
             (void)s.SeqGetTime();
             float tempo = s.SeqGetFactoredTempo();
             (void)tempo;
+            // The mixer's changes, made while the ticks play the track.
+            TrackListSetMute(b.List(), 0, step % 3 == 2);
+            TrackListSetChannel(b.List(), 0, step % 4);
+            TrackListSetPort(b.List(), 0, step % 2);
         }
         if (round % 4 == 1)
             s.SeqStartPlay(s.SeqGetTime(), 20000); // a restart without a stop
@@ -104,7 +109,7 @@ TEST(SeqRealTimer, TransportFromTheUiThreadWhileTicksAndInputRun) {
     timer.reset();
     sequencer.reset();
 
-    // Every note the playback or the metronome started on the first output was ended.
+    // Every note the playback or the metronome started on the two outputs was ended.
     std::map<std::uint32_t, int> sounding;
     for (const auto& sent : midi.Sent()) {
         if (sent.output > 1)
