@@ -5,8 +5,7 @@
 // deadlines on the monotonic clock (a late tick does not shift later ones). Callbacks run
 // outside the service's own lock, so a callback may kill its own or other timers and start new
 // ones. Timer ids are never 0. After KillEvent returns, the killed timer's callback is not
-// entered again (a callback already running on the timer thread may finish, unless KillEvent is
-// called from that callback itself).
+// entered again (see KillEvent for a callback running at that moment).
 
 #include "platform/Export.h"
 #include "platform/Types.h"
@@ -37,6 +36,11 @@ public:
                           UINT flags) = 0;
     // Returns MMSYSERR_NOERROR, or MMSYSERR_INVALPARAM for an unknown id (also a one-shot
     // timer whose callback has returned).
+    // Called from any thread other than the timer thread, the real service waits until a
+    // running callback of that timer has returned, so it must never be called while holding a
+    // lock that the callback takes. Called from the timer thread, the timer's own callback
+    // included, it returns at once. An id already killed is not waited for. The manual service
+    // runs callbacks on the thread of Advance and never waits.
     virtual MMRESULT KillEvent(UINT id) = 0;
     // Requests of a timer resolution; each EndPeriod must match an earlier BeginPeriod of the
     // same period, else TIMERR_NOCANDO (also for a period outside the caps). The real service
