@@ -255,8 +255,9 @@ SEQ_API int SeqStartPlay(unsigned int start, unsigned int end, int unused);
 // Kills the timer, clears SEQ_PLAYING, sends and removes every queued note-off.
 SEQ_API void SeqStopPlay(void);
 // Records into `buffer` from the current tick (with the count-in) and plays until
-// SeqStopRecord. 0 for a null buffer, or when playback cannot start (then SEQ_RECORDING is clear
-// again and the buffer is no longer held); else 1. The buffer must stay alive until
+// SeqStopRecord. 0 for a null buffer, or when playback cannot start (then a run still going is
+// stopped as by SeqStopPlay, SEQ_RECORDING is clear again and the buffer is no longer held);
+// else 1. The buffer must stay alive until
 // SeqStopRecord has returned.
 SEQ_API int SeqStartRecord(unsigned int end, MidiEventBuffer* buffer);
 // Clears SEQ_RECORDING, lets go of the buffer (no MIDI-in callback writes to it once this has
