@@ -500,7 +500,10 @@ int Sequencer::SeqSelectMidiDevices(int force) {
             return 0;
         m_dialogShown = true;
         confirmed = true;
-        found = SeqReadIni(m_iniTable) != 0;
+        SeqReadIni(m_iniTable);
+        // The confirmed choice is the answer even when it chose nothing and so wrote no file;
+        // asking again for a missing file would never let a start without devices through.
+        found = true;
     }
 }
 

@@ -321,6 +321,62 @@ TEST(SeqDevices, NoDevicesAtAll) {
     EXPECT_EQ(rig.Seq().SeqGetMidiDevices(&table), 1); // the live table exists
 }
 
+// A scripted host that cancels every dialog after the first `okRuns`, so that a selection which
+// keeps asking comes to an end.
+class CancelAfter : public ScriptedDialogHost {
+public:
+    explicit CancelAfter(int okRuns) : m_okRuns(okRuns) {}
+    platform::LRESULT DialogBoxParam(const platform::DialogTemplate& dialog, platform::HWND owner,
+                                     platform::DialogProc proc,
+                                     platform::LPARAM initParam) override {
+        if (Runs() >= m_okRuns)
+            SetScript(DialogScript{{}, platform::IDCANCEL});
+        return ScriptedDialogHost::DialogBoxParam(dialog, owner, proc, initParam);
+    }
+
+private:
+    int m_okRuns;
+};
+
+// Without an INI file, confirming the dialog with nothing chosen writes no file; the choice is
+// made all the same, and the questions about going on without devices follow.
+TEST(SeqDevices, AConfirmedEmptyChoiceEndsTheSelection) {
+    const std::string continueOut =
+        "No MIDI Output Device is selected, \n so you won't hear anything. \n Continue?";
+    const std::string continueIn = "No MIDI Input Device is selected, \n so you won't be able to "
+                                   "record anything. \n Continue?";
+    const std::string noDrivers =
+        "No MIDI device drivers were found. \n If you have MIDI devices installed, please install "
+        "their drivers by using the appropriate section in the Windows Control Panel.";
+    struct Case {
+        const char* name;
+        Devices devices;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"devices installed", {{"Keys"}, {"Synth"}}, {continueOut, continueIn}},
+        {"no devices", {{}, {}}, {noDrivers, continueOut, continueIn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMessageHook hook;
+        hook.SetResult(platform::IDYES);
+        CancelAfter dialogs(1);
+        Folder folder;
+        Rig rig(folder, c.devices);
+        EXPECT_EQ(rig.Seq().SeqInitMidi(0), 1);
+        EXPECT_EQ(dialogs.Runs(), 1);
+        std::vector<std::string> texts;
+        for (const RecordedMessage& m : hook.Messages())
+            texts.push_back(m.text);
+        std::vector<std::string> expected{"Please select MIDI devices ..."};
+        expected.insert(expected.end(), c.texts.begin(), c.texts.end());
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(rig.Table().inputCount, 0);
+        EXPECT_EQ(rig.Table().outputCount, 0);
+    }
+}
+
 TEST(SeqDevices, NamesFromOtherProgramsReachTheFileOnlyAsData) {
     RecordingMessageHook hook;
     ScriptedDialogHost dialogs;
