@@ -4,14 +4,12 @@
 // list to the synthesiser, and survives the keyboard leaving in the middle of a recording.
 
 #include "SeqTestSupport.h"
+#include "support/JackTestClient.h"
 #include "support/RecordingMessageHook.h"
 
 #include "lesson/MidiEventBuffer.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <jack/midiport.h>
-#include <jack/ringbuffer.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,116 +18,11 @@
 
 using namespace seq_test;
 using namespace std::chrono_literals;
+using testing_support::JackTestClient;
+using testing_support::kJackPrimer;
+using testing_support::WaitFor;
 
 namespace {
-
-template <typename Done> bool WaitFor(Done done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-// Sustain off on channel 16, sent until it arrives: a new connection may miss the first cycles.
-constexpr std::uint32_t kPrimer = 0x0040BF;
-
-// One JACK client with one MIDI port: a keyboard sends what Play queued, a synthesiser keeps
-// what arrives. Messages cross to and from the process thread through a ring of 4-byte records
-// (length, then up to three bytes).
-class JackClient {
-public:
-    JackClient(const char* name, bool keyboard) : m_keyboard(keyboard) {
-        m_client = jack_client_open(name, JackNoStartServer, nullptr);
-        if (!m_client)
-            return;
-        m_port = jack_port_register(m_client, keyboard ? "out" : "in", JACK_DEFAULT_MIDI_TYPE,
-                                    keyboard ? JackPortIsOutput : JackPortIsInput, 0);
-        m_ring = jack_ringbuffer_create(16384);
-        jack_set_process_callback(m_client, &JackClient::Process, this);
-        if (!m_port || !m_ring || jack_activate(m_client) != 0)
-            Close();
-    }
-    ~JackClient() {
-        Close();
-        if (m_ring)
-            jack_ringbuffer_free(m_ring);
-    }
-    bool Ok() const { return m_client != nullptr; }
-    std::string PortName() const { return m_port ? jack_port_name(m_port) : ""; }
-
-    void Play(std::uint32_t message) {
-        const unsigned char record[4] = {3, static_cast<unsigned char>(message),
-                                         static_cast<unsigned char>(message >> 8),
-                                         static_cast<unsigned char>(message >> 16)};
-        jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(record), sizeof record);
-    }
-    // What the synthesiser received, primers left out.
-    std::vector<std::uint32_t> Received() {
-        unsigned char record[4];
-        while (jack_ringbuffer_read_space(m_ring) >= sizeof record) {
-            jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(record), sizeof record);
-            std::uint32_t message = 0;
-            for (int i = 0; i < record[0] && i < 3; ++i)
-                message |= std::uint32_t{record[1 + i]} << (8 * i);
-            if (message == kPrimer)
-                m_primed = true;
-            else
-                m_received.push_back(message);
-        }
-        return m_received;
-    }
-    // Whether the primer came, forgetting what came before it (the resets of opening).
-    bool Primed() {
-        Received();
-        if (m_primed)
-            m_received.clear();
-        return m_primed;
-    }
-    void Close() {
-        if (m_client) {
-            jack_deactivate(m_client);
-            jack_client_close(m_client);
-            m_client = nullptr;
-            m_port = nullptr;
-        }
-    }
-
-private:
-    static int Process(jack_nframes_t frames, void* arg) {
-        auto* self = static_cast<JackClient*>(arg);
-        void* buffer = jack_port_get_buffer(self->m_port, frames);
-        unsigned char record[4];
-        if (self->m_keyboard) {
-            jack_midi_clear_buffer(buffer);
-            while (jack_ringbuffer_read_space(self->m_ring) >= sizeof record) {
-                jack_ringbuffer_read(self->m_ring, reinterpret_cast<char*>(record), sizeof record);
-                jack_midi_event_write(buffer, 0, record + 1, record[0]);
-            }
-            return 0;
-        }
-        const jack_nframes_t count = jack_midi_get_event_count(buffer);
-        for (jack_nframes_t i = 0; i < count; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
-                continue;
-            record[0] = static_cast<unsigned char>(event.size);
-            std::copy(event.buffer, event.buffer + event.size, record + 1);
-            jack_ringbuffer_write(self->m_ring, reinterpret_cast<const char*>(record),
-                                  sizeof record);
-        }
-        return 0;
-    }
-
-    bool m_keyboard;
-    jack_client_t* m_client = nullptr;
-    jack_port_t* m_port = nullptr;
-    jack_ringbuffer_t* m_ring = nullptr;
-    std::vector<std::uint32_t> m_received;
-    bool m_primed = false;
-};
 
 class SeqJackTest : public ::testing::Test {
 protected:
@@ -138,8 +31,8 @@ protected:
             GTEST_SKIP() << "JACK_DEFAULT_SERVER is not set; ctest starts the server";
         char pattern[] = "/tmp/mavonseq-jack-XXXXXX";
         m_folder = ::mkdtemp(pattern);
-        m_keys = std::make_unique<JackClient>("seq-keys", true);
-        m_synth = std::make_unique<JackClient>("seq-synth", false);
+        m_keys = std::make_unique<JackTestClient>("seq-keys", JackTestClient::Role::Keyboard);
+        m_synth = std::make_unique<JackTestClient>("seq-synth", JackTestClient::Role::Synthesiser);
         ASSERT_TRUE(m_keys->Ok() && m_synth->Ok());
         std::ofstream(m_folder + "/MavonSeq.INI")
             << "[MIDI Input Devices]\n0=" << m_keys->PortName()
@@ -167,11 +60,11 @@ protected:
     // The keyboard plays until its message has come through to the capture window.
     bool PrimeInput() {
         for (int i = 0; i < 100; ++i) {
-            m_keys->Play(kPrimer);
+            m_keys->Play(kJackPrimer);
             if (WaitFor(
                     [&] {
                         for (const Posted& p : m_poster.PostsOf(WM_MIDIINPUT))
-                            if (static_cast<std::uint32_t>(p.lParam) == kPrimer)
+                            if (static_cast<std::uint32_t>(p.lParam) == kJackPrimer)
                                 return true;
                         return false;
                     },
@@ -183,20 +76,22 @@ protected:
     bool PrimeOutput() {
         TrackEvent primer{};
         primer.kind = EventKind::Midi;
-        primer.bytes[0] = kPrimer & 0xFF;
-        primer.bytes[1] = kPrimer >> 8 & 0xFF;
+        primer.bytes[0] = kJackPrimer & 0xFF;
+        primer.bytes[1] = kJackPrimer >> 8 & 0xFF;
         for (int i = 0; i < 100; ++i) {
             Seq().SeqPlayMetronomeEvent(0, &primer, 1, 0, 0);
-            if (WaitFor([&] { return m_synth->Primed(); }, 100ms))
+            if (WaitFor([&] { return m_synth->Primed(); }, 100ms)) {
+                m_synth->Forget();
                 return true;
+            }
         }
         return false;
     }
 
     testing_support::RecordingMessageHook m_hook;
     std::string m_folder;
-    std::unique_ptr<JackClient> m_keys;
-    std::unique_ptr<JackClient> m_synth;
+    std::unique_ptr<JackTestClient> m_keys;
+    std::unique_ptr<JackTestClient> m_synth;
     std::unique_ptr<platform::TimerService> m_timer;
     std::unique_ptr<platform::MidiDeviceService> m_midi;
     RecordingPoster m_poster;

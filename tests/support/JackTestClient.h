@@ -1,0 +1,152 @@
+#pragma once
+
+// A second JACK client for the tests against a real JACK server (the jack_server fixture): as a
+// keyboard it sends what Play queued, as a synthesiser it keeps what arrives. Messages cross to
+// and from the process thread through a ring of 4-byte records: length, then up to three bytes.
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+// Polls `done` every 2 ms until it holds or `limit` has passed.
+template <typename Done>
+bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Sent until it arrives before a test's own messages: a process slowed down by a sanitizer can
+// miss the first cycles of a new client or connection, and what falls into them is lost.
+// Sustain off on channel 16; the received lists leave it out.
+constexpr std::uint32_t kJackPrimer = 0x0040BF;
+
+// Calls `send` until `arrived` holds within 100 ms of a send, at most 100 times.
+template <typename Send, typename Arrived> bool Prime(Send send, Arrived arrived) {
+    for (int i = 0; i < 100; ++i) {
+        send();
+        if (WaitFor(arrived, std::chrono::milliseconds(100)))
+            return true;
+    }
+    return false;
+}
+
+class JackTestClient {
+public:
+    enum class Role { Keyboard, Synthesiser };
+
+    JackTestClient(const char* name, Role role) : m_role(role) {
+        m_client = jack_client_open(name, JackNoStartServer, nullptr);
+        if (!m_client)
+            return;
+        const bool keyboard = role == Role::Keyboard;
+        m_port = jack_port_register(m_client, keyboard ? "out" : "in", JACK_DEFAULT_MIDI_TYPE,
+                                    keyboard ? JackPortIsOutput : JackPortIsInput, 0);
+        m_ring = jack_ringbuffer_create(16384);
+        jack_set_process_callback(m_client, &JackTestClient::Process, this);
+        if (!m_port || !m_ring || jack_activate(m_client) != 0)
+            Close();
+    }
+    ~JackTestClient() {
+        Close();
+        if (m_ring)
+            jack_ringbuffer_free(m_ring);
+    }
+    JackTestClient(const JackTestClient&) = delete;
+    JackTestClient& operator=(const JackTestClient&) = delete;
+
+    bool Ok() const { return m_client != nullptr; }
+    std::string PortName() const { return m_port ? jack_port_name(m_port) : ""; }
+
+    // Keyboard: queues a short message (status | data1 << 8 | data2 << 16) for the next cycle.
+    void Play(std::uint32_t message) {
+        unsigned char record[4] = {3, static_cast<unsigned char>(message),
+                                   static_cast<unsigned char>(message >> 8),
+                                   static_cast<unsigned char>(message >> 16)};
+        if ((record[1] & 0xE0) == 0xC0) // program change and channel pressure have one data byte
+            record[0] = 2;
+        jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(record), sizeof record);
+    }
+
+    // Synthesiser: what arrived so far, primers left out.
+    std::vector<std::uint32_t> Received() {
+        unsigned char record[4];
+        while (jack_ringbuffer_read_space(m_ring) >= sizeof record) {
+            jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(record), sizeof record);
+            std::uint32_t message = 0;
+            for (int i = 0; i < record[0] && i < 3; ++i)
+                message |= std::uint32_t{record[1 + i]} << (8 * i);
+            if (message == kJackPrimer)
+                m_primed = true;
+            else
+                m_received.push_back(message);
+        }
+        return m_received;
+    }
+    bool Primed() {
+        Received();
+        return m_primed;
+    }
+    // Forgets what arrived so far (such as the resets of opening).
+    void Forget() {
+        Received();
+        m_received.clear();
+    }
+
+    void Close() {
+        if (m_client) {
+            jack_deactivate(m_client);
+            jack_client_close(m_client);
+            m_client = nullptr;
+            m_port = nullptr;
+        }
+    }
+
+private:
+    static int Process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<JackTestClient*>(arg);
+        void* buffer = jack_port_get_buffer(self->m_port, frames);
+        unsigned char record[4];
+        if (self->m_role == Role::Keyboard) {
+            jack_midi_clear_buffer(buffer);
+            while (jack_ringbuffer_read_space(self->m_ring) >= sizeof record) {
+                jack_ringbuffer_read(self->m_ring, reinterpret_cast<char*>(record), sizeof record);
+                jack_midi_event_write(buffer, 0, record + 1, record[0]);
+            }
+            return 0;
+        }
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
+                continue;
+            record[0] = static_cast<unsigned char>(event.size);
+            std::copy(event.buffer, event.buffer + event.size, record + 1);
+            jack_ringbuffer_write(self->m_ring, reinterpret_cast<const char*>(record),
+                                  sizeof record);
+        }
+        return 0;
+    }
+
+    Role m_role;
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_port = nullptr;
+    jack_ringbuffer_t* m_ring = nullptr;
+    std::vector<std::uint32_t> m_received;
+    bool m_primed = false;
+};
+
+} // namespace testing_support
