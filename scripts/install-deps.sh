@@ -3,13 +3,11 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev libgl-dev
     librtmidi-dev libasound2-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2
     jackd2 libjack-jackd2-dev
-    python3
 )
 
 if [ "$(id -u)" -eq 0 ]; then
