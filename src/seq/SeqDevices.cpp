@@ -41,6 +41,22 @@ void MarkClosed(MidiDeviceEntry& entry) {
     CopyText(entry.text, "Closed");
 }
 
+// Marks a device that could not be opened and gives the message to show; `kind` is "Input" or
+// "Output".
+std::string MarkFailed(MidiDeviceEntry& entry, platform::MMRESULT result, const char* kind,
+                       platform::MidiDeviceService& midi) {
+    entry.result = static_cast<std::int32_t>(result);
+    entry.status = MIDIDEV_FAILED;
+    if (result == platform::MMSYSERR_ALLOCATED) {
+        CopyText(entry.text, kInUseText);
+        return std::string("MIDI ") + kind + " Device\n\"" + EntryName(entry) +
+               "\"\nis already in use and could not be opened.";
+    }
+    std::string message = midi.MidiInErrorText(result).substr(0, kMidiDeviceTextSize - 1);
+    CopyText(entry.text, message);
+    return message;
+}
+
 void ShowError(const std::string& text) {
     platform::MessageBeep(platform::MB_OK);
     platform::MessageBox(text.c_str(), kCaption, platform::MB_OK);
@@ -143,18 +159,7 @@ void Sequencer::OpenMidiInputs() {
         }
         FreeCallbackData(record);
         m_inRecords[i] = nullptr;
-        entry.result = static_cast<std::int32_t>(result);
-        entry.status = MIDIDEV_FAILED;
-        std::string message;
-        if (result == platform::MMSYSERR_ALLOCATED) {
-            message = "MIDI Input Device\n\"" + EntryName(entry) +
-                      "\"\nis already in use and could not be opened.";
-            CopyText(entry.text, kInUseText);
-        } else {
-            message = m_midi.MidiInErrorText(result).substr(0, kMidiDeviceTextSize - 1);
-            CopyText(entry.text, message);
-        }
-        ShowError(message);
+        ShowError(MarkFailed(entry, result, "Input", m_midi));
         return;
     }
 }
@@ -179,18 +184,7 @@ void Sequencer::OpenMidiOutputs() {
         }
         FreeCallbackData(record);
         m_outRecords[i] = nullptr;
-        entry.result = static_cast<std::int32_t>(result);
-        entry.status = MIDIDEV_FAILED;
-        std::string message;
-        if (result == platform::MMSYSERR_ALLOCATED) {
-            message = "MIDI Output Device\n\"" + EntryName(entry) +
-                      "\"\nis already in use and could not be opened.";
-            CopyText(entry.text, kInUseText);
-        } else {
-            message = m_midi.MidiInErrorText(result).substr(0, kMidiDeviceTextSize - 1);
-            CopyText(entry.text, message);
-        }
-        ShowError(message);
+        ShowError(MarkFailed(entry, result, "Output", m_midi));
         return;
     }
 }
