@@ -199,14 +199,9 @@ int TrackGrow(TrackHeader* track, std::uint32_t capacity) {
     if (grown)
         track->eventsHandle = grown;
     // The block is locked again whether or not it grew: a failed resize leaves it as it was.
-    auto* events = static_cast<TrackEvent*>(GlobalLock(track->eventsHandle));
-    if (!events) {
-        track->eventsLocked = 0;
-        TrackError("Track lock failed");
+    track->eventsLocked = 0;
+    if (!TrackLock(track))
         return 0;
-    }
-    track->events = events;
-    track->eventsLocked = 1;
     if (!ok) {
         TrackError("Out of Memory");
         return 0;

@@ -59,6 +59,14 @@ struct LoopbackMidiService::Impl {
         auto it = openInputs.find(reinterpret_cast<std::uintptr_t>(handle));
         return it == openInputs.end() ? nullptr : it->second;
     }
+    MMRESULT SetStarted(HMIDIIN handle, bool started) {
+        std::lock_guard lock(mutex);
+        auto in = FindInput(handle);
+        if (!in)
+            return MMSYSERR_INVALHANDLE;
+        in->started = started;
+        return MMSYSERR_NOERROR;
+    }
     LoopbackOutput* FindOutput(HMIDIOUT handle) {
         auto it = openOutputs.find(reinterpret_cast<std::uintptr_t>(handle));
         return it == openOutputs.end() ? nullptr : &it->second;
@@ -139,21 +147,11 @@ MMRESULT LoopbackMidiService::MidiInOpen(HMIDIIN* input, UINT device, MidiInCall
 }
 
 MMRESULT LoopbackMidiService::MidiInStart(HMIDIIN input) {
-    std::lock_guard lock(m_impl->mutex);
-    auto in = m_impl->FindInput(input);
-    if (!in)
-        return MMSYSERR_INVALHANDLE;
-    in->started = true;
-    return MMSYSERR_NOERROR;
+    return m_impl->SetStarted(input, true);
 }
 
 MMRESULT LoopbackMidiService::MidiInStop(HMIDIIN input) {
-    std::lock_guard lock(m_impl->mutex);
-    auto in = m_impl->FindInput(input);
-    if (!in)
-        return MMSYSERR_INVALHANDLE;
-    in->started = false;
-    return MMSYSERR_NOERROR;
+    return m_impl->SetStarted(input, false);
 }
 
 MMRESULT LoopbackMidiService::MidiInReset(HMIDIIN input) {

@@ -240,28 +240,10 @@ bool SetEntry(std::vector<std::string>& lines, std::string_view section, std::st
     return true;
 }
 
-bool DeleteEntry(std::vector<std::string>& lines, std::string_view section, std::string_view key) {
-    std::string_view wantedSection = Trim(section);
-    std::string_view wantedKey = Trim(key);
-    bool inSection = false;
-    bool changed = false;
-    std::vector<std::string> kept;
-    kept.reserve(lines.size());
-    for (std::string& text : lines) {
-        ParsedLine line = ParseLine(text);
-        if (line.kind == LineKind::Section)
-            inSection = SameName(line.name, wantedSection);
-        if (line.kind == LineKind::Entry && inSection && SameName(line.name, wantedKey)) {
-            changed = true;
-            continue;
-        }
-        kept.push_back(std::move(text));
-    }
-    lines = std::move(kept);
-    return changed;
-}
-
-bool DeleteSection(std::vector<std::string>& lines, std::string_view section) {
+// Removes, wherever the section appears, the entries named `key`, or with no key the whole
+// section (its header and every line up to the next section). True when a line went.
+bool DeleteLines(std::vector<std::string>& lines, std::string_view section,
+                 std::optional<std::string_view> key) {
     std::string_view wantedSection = Trim(section);
     bool inSection = false;
     bool changed = false;
@@ -271,7 +253,10 @@ bool DeleteSection(std::vector<std::string>& lines, std::string_view section) {
         ParsedLine line = ParseLine(text);
         if (line.kind == LineKind::Section)
             inSection = SameName(line.name, wantedSection);
-        if (inSection) {
+        const bool drop =
+            inSection &&
+            (!key || (line.kind == LineKind::Entry && SameName(line.name, Trim(*key))));
+        if (drop) {
             changed = true;
             continue;
         }
@@ -376,10 +361,10 @@ bool ModifyFile(const std::string& file, Edit edit, std::string_view section, st
         changed = SetEntry(lines, section, key, value);
         break;
     case Edit::DeleteKey:
-        changed = DeleteEntry(lines, section, key);
+        changed = DeleteLines(lines, section, key);
         break;
     case Edit::DeleteSection:
-        changed = DeleteSection(lines, section);
+        changed = DeleteLines(lines, section, std::nullopt);
         break;
     }
     if (!changed)
