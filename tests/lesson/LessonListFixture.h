@@ -4,6 +4,7 @@
 // a test adds, freed at the end of the test.
 
 #include "lesson/TrackList.h"
+#include "support/TrackEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +61,7 @@ public:
     }
 
     void Metre(std::uint32_t tick, std::uint8_t numerator, std::uint8_t power) {
-        TrackEvent event = At(tick, EventKind::TimeSig);
-        event.bytes[0] = numerator;
-        event.bytes[1] = power;
-        event.bytes[2] = 24;
-        event.bytes[3] = 8;
-        Insert(MetreTrack, event);
+        Insert(MetreTrack, testing_support::MakeTimeSigEvent(tick, numerator, power));
     }
 
     void Marker(std::uint32_t tick, const char* text) {
@@ -89,28 +85,18 @@ public:
 
     void Note(std::uint32_t track, std::uint32_t tick, int pitch, std::uint16_t duration,
               int velocity = 64) {
-        TrackEvent event = At(tick, EventKind::Midi);
-        event.bytes[0] = 0x90;
-        event.bytes[1] = static_cast<std::uint8_t>(pitch);
-        event.bytes[2] = static_cast<std::uint8_t>(velocity);
-        event.duration = duration;
-        Insert(track, event);
+        Insert(track,
+               testing_support::MakeMidiEvent(tick, 0x90, static_cast<std::uint8_t>(pitch),
+                                              static_cast<std::uint8_t>(velocity), duration));
     }
 
     void Control(std::uint32_t track, std::uint32_t tick) {
-        TrackEvent event = At(tick, EventKind::Midi);
-        event.bytes[0] = 0xB0;
-        event.bytes[1] = 7;
-        event.bytes[2] = 100;
-        Insert(track, event);
+        Insert(track, testing_support::MakeMidiEvent(tick, 0xB0, 7, 100));
     }
 
 private:
     static TrackEvent At(std::uint32_t tick, EventKind kind) {
-        TrackEvent event{};
-        EventSetTime(&event, tick);
-        event.kind = kind;
-        return event;
+        return testing_support::MakeEvent(tick, kind);
     }
     void Insert(std::uint32_t number, const TrackEvent& event) {
         ASSERT_EQ(TrackInsertEvent(Track(number), &event), 1);

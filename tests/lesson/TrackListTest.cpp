@@ -1,6 +1,7 @@
 #include "lesson/TrackList.h"
 
 #include "support/RecordingMessageHook.h"
+#include "support/TrackEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ namespace {
 
 // A kind-0 event at a time, tagged through its first data byte so tests can tell events apart.
 TrackEvent Midi(std::uint32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-    TrackEvent event{};
-    EventSetTime(&event, time);
-    event.kind = EventKind::Midi;
-    event.bytes[0] = status;
-    event.bytes[1] = data1;
-    event.bytes[2] = data2;
-    return event;
+    return testing_support::MakeMidiEvent(time, status, data1, data2);
 }
 
 TrackEvent Tagged(std::uint32_t time, std::uint8_t tag) {
@@ -30,9 +25,7 @@ TrackEvent Tagged(std::uint32_t time, std::uint8_t tag) {
 }
 
 TrackEvent TextEvent(std::uint32_t time, EventKind kind, const char* text) {
-    TrackEvent event{};
-    EventSetTime(&event, time);
-    event.kind = kind;
+    TrackEvent event = testing_support::MakeEvent(time, kind);
     event.text = TrackTextCopy(text);
     return event;
 }

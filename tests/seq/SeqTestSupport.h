@@ -10,6 +10,7 @@
 #include "platform/MidiDevices.h"
 #include "platform/TimerService.h"
 #include "platform/Window.h"
+#include "support/TrackEvents.h"
 
 #include <bit>
 #include <cstdint>
@@ -136,26 +137,17 @@ public:
     }
     static void Midi(TrackHeader* track, std::uint32_t time, std::uint8_t status,
                      std::uint8_t data1, std::uint8_t data2, std::uint16_t duration = 0) {
-        TrackEvent event{};
-        EventSetTime(&event, time);
-        event.kind = EventKind::Midi;
-        event.bytes[0] = status;
-        event.bytes[1] = data1;
-        event.bytes[2] = data2;
-        event.duration = duration;
+        const TrackEvent event =
+            testing_support::MakeMidiEvent(time, status, data1, data2, duration);
         TrackInsertEvent(track, &event);
     }
     static void Text(TrackHeader* track, std::uint32_t time, const char* text) {
-        TrackEvent event{};
-        EventSetTime(&event, time);
-        event.kind = EventKind::Text;
+        TrackEvent event = testing_support::MakeEvent(time, EventKind::Text);
         event.text = TrackTextCopy(text);
         TrackInsertEvent(track, &event);
     }
     static void Tempo(TrackHeader* track, std::uint32_t time, std::uint32_t usPerQuarter) {
-        TrackEvent event{};
-        EventSetTime(&event, time);
-        event.kind = EventKind::Tempo;
+        TrackEvent event = testing_support::MakeEvent(time, EventKind::Tempo);
         event.value = usPerQuarter;
         TrackInsertEvent(track, &event);
     }
@@ -165,14 +157,7 @@ public:
         TrackInsertEvent(track, &event);
     }
     static TrackEvent Metre(std::uint32_t time, std::uint8_t numerator, std::uint8_t power) {
-        TrackEvent event{};
-        EventSetTime(&event, time);
-        event.kind = EventKind::TimeSig;
-        event.bytes[0] = numerator;
-        event.bytes[1] = power;
-        event.bytes[2] = 24;
-        event.bytes[3] = 8;
-        return event;
+        return testing_support::MakeTimeSigEvent(time, numerator, power);
     }
     // Positions every track at `start`, as the document does before playing.
     void Mark(std::uint32_t start) {
