@@ -8,6 +8,8 @@ packages=(
     librtmidi-dev libasound2-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2
     jackd2 libjack-jackd2-dev
+    qt6-base-dev libpng-dev
+    desktop-file-utils shared-mime-info
 )
 
 if [ "$(id -u)" -eq 0 ]; then
