@@ -244,8 +244,9 @@ SEQ_API platform::LRESULT SeqSelectMidiDlgProc(platform::HWND dialog, platform::
 
 // --- Transport
 
-// 0 for null; else keeps the pointer (nothing is copied), 1. The list stays the caller's; it is
-// read and its play cursors and done flags written by the timer thread while playback runs.
+// Keeps the pointer (nothing is copied), 1. The list stays the caller's; it is read and its play
+// cursors and done flags written by the timer thread while playback runs. Null clears the
+// registration and returns 0; stop playback before clearing it or freeing the list.
 SEQ_API int SeqRegisterTrackList(TrackList* list);
 // Plays the registered tracks from `start` (the tracks' play cursors must be set there); stops
 // at `end` unless recording (an end at or before start stops at the first tick). A run still

@@ -277,11 +277,11 @@ void Sequencer::StrayTick(platform::UINT id) {
 // Transport
 
 int Sequencer::SeqRegisterTrackList(TrackList* list) {
-    if (!list)
-        return 0;
+    // Null clears the registration, so a lesson about to free its tracks can leave no pointer to
+    // them behind; the result stays 0 as before.
     std::lock_guard lock(m_playLock);
     m_list = list;
-    return 1;
+    return list ? 1 : 0;
 }
 
 int Sequencer::SeqSetTime(std::uint32_t tick) {

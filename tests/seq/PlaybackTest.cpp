@@ -350,6 +350,19 @@ TEST(SeqPlayback, StartFailuresLeaveNothingRunning) {
         EXPECT_EQ(h.Seq().SeqStartRecord(10, nullptr), 0);
     }
     {
+        SCOPED_TRACE("registration cleared");
+        Harness h;
+        SetMetronome(h.Seq(), Silent());
+        ListBuilder b;
+        ListBuilder::Midi(b.Track(0), 0, 0x90, 60, 100, 500);
+        b.Mark(0);
+        EXPECT_EQ(h.Seq().SeqRegisterTrackList(b.List()), 1);
+        EXPECT_EQ(h.Seq().SeqRegisterTrackList(nullptr), 0);
+        EXPECT_EQ(h.Seq().SeqStartPlay(0, 10), 0);
+        EXPECT_EQ(h.Seq().SeqGetState(), 0);
+        EXPECT_TRUE(h.midi.Sent().empty());
+    }
+    {
         SCOPED_TRACE("no timer");
         Harness h;
         SetMetronome(h.Seq(), Silent());
