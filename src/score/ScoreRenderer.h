@@ -200,6 +200,11 @@ public:
     // was erased.
     int RedrawStaffUnderItem(gdi::DeviceContext& dc, int n, const CScoreItem& item) const;
 
+    // Clefs and staves (Clefs.cpp). The five lines of every staff with the staff-line pen
+    // (restored afterwards), each followed by its clef 9 pixels right of its left end in black.
+    // Answers 1.
+    int DrawStaves(gdi::DeviceContext& dc) const;
+
 private:
     // Paints (left, top)-(right, bottom) with the highlight pen and brush; false without them.
     bool PaintHighlight(gdi::DeviceContext& dc, int left, int top, int right, int bottom) const;

@@ -60,6 +60,18 @@ public:
     // The same between x1 and x2, to restore the lines under an erased glyph.
     void DrawLinesBetween(gdi::DeviceContext& dc, int x1, int x2) const;
 
+    // The clef glyph (24 x 64) with its top-left at (x start + x, top y - 16), white transparent.
+    // Mode 14 paints that box in the system window colour instead. 0 and nothing drawn for an
+    // invisible staff or a clef other than 0 and 1, or when the erasing pen or brush cannot be
+    // made; else 1. Clefs.cpp.
+    int DrawClef(gdi::DeviceContext& dc, int x, int mode) const;
+    // The time signature at x pixels right of x start: digits (numerator 1 pixel, denominator 17
+    // pixels below the top line, the shorter number centred under the longer), or with
+    // `timeSymbols` set the common-time symbol for 4/4 and the cut-time symbol for 2/2. Mode 14
+    // draws nothing (whoever repaints the area erases it). 0 for an invisible staff, else 1.
+    int DrawTimeSignature(gdi::DeviceContext& dc, MetrePair metre, int x, int mode,
+                          int timeSymbols) const;
+
     // Spells the pitch in the staff's key and answers its staff position.
     std::int32_t PitchPosition(int pitch, SpelledNote& spelled) const;
     // The same for note `index` of the chord; 0 and `spelled` untouched for an index outside
