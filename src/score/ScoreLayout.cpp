@@ -64,6 +64,11 @@ void CScoreLayout::Clear() {
     m_beamGroups.clear();
 }
 
+void CScoreLayout::ClearBeamGroups() {
+    m_beamGroups.clear();
+    m_beamGroupCount = 0;
+}
+
 CMeasureLayout* CScoreLine::FindMeasure(std::int32_t number, ScorePosition* after) const {
     ScorePosition pos = m_measures.GetHeadPosition();
     while (pos) {

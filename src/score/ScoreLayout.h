@@ -10,8 +10,13 @@
 
 #include "score/ScoreItem.h"
 
+#include "lesson/Pitch.h"
+#include "lesson/TupletGrid.h"
+
 #include <cstdint>
 #include <memory>
+
+struct MetreRules;
 
 inline constexpr int kMaxBeamGroupItems = 32;
 inline constexpr int kMaxTupletGroups = 32;
@@ -41,6 +46,7 @@ struct TupletGroup {
     float searchLength = 0; // length of the item that started the search
     std::int32_t startTick = 0;
     std::int32_t endTick = 0;     // exclusive
+    std::int32_t hasBracket = 0;  // 0: no bracket was fitted, drawing skips it
     std::int32_t bracketSide = 0; // 1 above with hooks down, 0 below with hooks up
     std::int32_t bracketStartX = 0;
     float bracketStartY = 0;
@@ -83,8 +89,16 @@ public:
     // The index of the first tuplet group whose [start, end) holds the tick, -1 when none.
     std::int32_t TupletIndexAt(std::int32_t tick) const;
 
+    // Groups the items into beam groups (BeamGroups.h): stores and answers the group count.
+    int BuildBeamGroups(std::int32_t ticksPerQuarter, MetrePair metre, const MetreRules& rules,
+                        const TupletGrid& grid);
+    // Fits the bracket line of every tuplet group to its beam groups (BeamGroups.h).
+    void ComputeBeamSlopes();
+
     // Removes and deletes every item and every beam group.
     void Clear();
+    // Deletes every beam group; the items stay.
+    void ClearBeamGroups();
 
 private:
     int TupletCount() const;

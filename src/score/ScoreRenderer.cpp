@@ -1,6 +1,7 @@
 #include "score/ScoreRenderer.h"
 
 #include "gdi/Resources.h"
+#include "score/ChordLayout.h"
 #include "platform/Random.h"
 
 #include <cstdint>
@@ -42,6 +43,7 @@ int ScoreGlyphResource(ScoreGlyph glyph) {
 CScoreRenderer::CScoreRenderer() : m_tupletGrid(DefaultTupletGrid()) {
     // The common and cut time symbols are shown in a quarter of the renderers.
     m_timeSymbols = platform::Rand() % 4 == 0 ? 1 : 0;
+    ApplyMetre();
     for (int n = 0; n < kStaffCount; ++n) {
         m_staves[n].SetClef(n % 2 == 0 ? kClefBass : kClefTreble);
         m_staves[n].SetKey(0);
@@ -128,4 +130,73 @@ const gdi::Bitmap* CScoreRenderer::NoteheadStrip(int kind) const {
     default:
         return nullptr;
     }
+}
+
+int CScoreRenderer::SetMetre(MetrePair metre) {
+    m_timeSignature = metre;
+    return ApplyMetre();
+}
+
+int CScoreRenderer::ApplyMetre() {
+    return ComputeMetreRules(m_ticksPerQuarter, m_timeSignature, m_resolution, m_metreRules);
+}
+
+std::int32_t CScoreRenderer::NoteheadKind(std::int32_t length, int tupletKind, int& notehead,
+                                          int& dotted) const {
+    const std::int32_t value =
+        QuantiseDisplayValue(length, m_ticksPerQuarter, m_tupletGrid.step, tupletKind);
+    notehead = NoteheadKindOf(value);
+    dotted = IsDottedValue(value);
+    return value;
+}
+
+std::int32_t CScoreRenderer::RestGlyph(std::int32_t length, int tupletKind, ScoreGlyph& glyph,
+                                       int& dotted) const {
+    const std::int32_t value =
+        QuantiseDisplayValue(length, m_ticksPerQuarter, m_tupletGrid.step, tupletKind);
+    switch (RestKindOf(value)) {
+    case RestKind::Rest32nd:
+        glyph = ScoreGlyph::Rest32nd;
+        break;
+    case RestKind::Rest16th:
+        glyph = ScoreGlyph::Rest16th;
+        break;
+    case RestKind::RestEighth:
+        glyph = ScoreGlyph::RestEighth;
+        break;
+    case RestKind::RestQuarter:
+        glyph = ScoreGlyph::RestQuarter;
+        break;
+    case RestKind::RestHalf:
+        glyph = ScoreGlyph::RestHalf;
+        break;
+    case RestKind::RestWhole:
+        glyph = ScoreGlyph::RestWhole;
+        break;
+    }
+    dotted = IsDottedValue(value);
+    return value;
+}
+
+std::int32_t CScoreRenderer::MinimumSpacing(int row, int column, int tupletKind,
+                                            std::int32_t value) const {
+    return MetreMinimumSpacing(m_metreRules, m_tupletGrid, row, column, tupletKind, value);
+}
+
+std::int32_t CScoreRenderer::ChooseStemDirection(int n, CScoreItem& item) const {
+    std::int32_t direction = 0;
+    if (item.IsRest()) {
+        direction = m_restsInBeams ? 1 : 0;
+    } else if (const CStaff* staff = GetStaff(n)) {
+        direction = StemDirectionOnStaff(*staff, static_cast<CChordItem&>(item));
+    } else {
+        direction = item.m_stemDirection; // no such staff: left as it was
+    }
+    item.m_stemDirection = direction;
+    return direction;
+}
+
+int CScoreRenderer::LayoutChord(int n, const CChordItem& chord, ChordLayout& layout) const {
+    const CStaff* staff = GetStaff(n);
+    return staff ? LayoutSingleChord(*staff, chord, layout) : 0;
 }

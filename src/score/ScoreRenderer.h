@@ -17,6 +17,7 @@
 #include "gdi/Objects.h"
 #include "lesson/Pitch.h"
 #include "lesson/TupletGrid.h"
+#include "score/MetreRules.h"
 #include "score/ScoreItem.h"
 #include "score/Staff.h"
 
@@ -114,6 +115,9 @@ public:
     std::int32_t m_flatBeams = 0;
     std::int32_t m_smoothBeamLines = 1;
     std::int32_t m_showFingering = 1;
+    // The rules of the current time signature; the options SoftenSyncopation 1,
+    // CompMultbeatRests 1 and EnableExceptionBeaming 0 until a view copies the user's.
+    MetreRules m_metreRules;
     ScoreRect m_drawingArea;        // the view's score area; bar lines are clipped to it
     std::int32_t m_resolution = 30; // ticks of the shortest display value
     TupletGrid m_tupletGrid;        // the document's grid; the default until one is given
@@ -136,6 +140,29 @@ public:
     std::int32_t NotePosition(int n, int pitch, SpelledNote& spelled) const;
     std::int32_t ChordNotePosition(int n, const CChordItem& chord, int index,
                                    SpelledNote& spelled) const;
+
+    // Metre rules and note values (MetreRules.h). SetMetre stores the time signature and
+    // computes the rules from the ticks per quarter and the resolution; ApplyMetre computes them
+    // again for the stored one (after either changed). Both answer 1.
+    int SetMetre(MetrePair metre);
+    int ApplyMetre();
+    // The display value of a chord's length (tuplet kind 0 for none) with this renderer's ticks
+    // per quarter and grid steps, with its notehead kind (0 whole, 1 half, 2 filled) and dot.
+    std::int32_t NoteheadKind(std::int32_t length, int tupletKind, int& notehead,
+                              int& dotted) const;
+    // The display value of a rest's length, with its rest glyph and dot.
+    std::int32_t RestGlyph(std::int32_t length, int tupletKind, ScoreGlyph& glyph,
+                           int& dotted) const;
+    // The beam table's entry (MetreMinimumSpacing) of the current rules and tuplet grid.
+    std::int32_t MinimumSpacing(int row, int column, int tupletKind, std::int32_t value) const;
+
+    // Chord layout (ChordLayout.h). The stem direction of an item on staff n, stored in the item
+    // and answered: for a rest 1 with the rests-in-beams switch set, else 0; for a chord 1 (down)
+    // when its average pitch lies on or above the middle line, else -1.
+    std::int32_t ChooseStemDirection(int n, CScoreItem& item) const;
+    // The note-mode layout of a single chord on staff n (LayoutSingleChord): 0 for a chord
+    // without notes or a staff index outside 0 to 11, else 1.
+    int LayoutChord(int n, const CChordItem& chord, ChordLayout& layout) const;
 
     // Drawing objects, for the drawing operations; each may be null.
     const gdi::Pen* HighlightPen() const { return m_highlightPen.get(); }

@@ -84,4 +84,9 @@ public:
     // draw, 5 for none) and updates the measure's state. Answers 1; 0 for a position outside
     // -18 to +30, which keeps its spelled accidental and touches no state.
     int ApplyAccidental(SpelledNote& spelled, int position);
+
+    // The layout of a chord of a measure on this staff (LayoutMeasureChord in ChordLayout.h),
+    // with the measure's accidental state consulted and updated when `applyAccidentalState` is
+    // set. 0 for a chord without notes, else 1.
+    int LayoutChord(const CChordItem& chord, ChordLayout& layout, int applyAccidentalState);
 };
