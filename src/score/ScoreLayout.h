@@ -35,6 +35,21 @@ public:
     float m_startY = 0;
     float m_endY = 0;
     std::int32_t m_shortestValue = 0; // shortest display value of the group's items
+    // Pitch extremes and the mean of the group's notes, their staff positions, and the item
+    // holding the extreme the beam is hung from (Beams.h).
+    std::int32_t m_highestPitch = 0;
+    std::int32_t m_lowestPitch = 0;
+    std::int32_t m_averagePitch = 0;
+    std::int32_t m_highestPosition = 0;
+    std::int32_t m_lowestPosition = 0;
+    std::int32_t m_averagePosition = 0;
+    std::int32_t m_referenceItem = 0;
+    std::int32_t m_stemX[kMaxBeamGroupItems] = {}; // stem x of each item
+    float m_stemStarts[kMaxBeamGroupItems] = {};   // stem y at the note end of each item
+
+    // The union of the items' rectangles widened to both beam ends and the first and last stem
+    // x; stored in m_box, answers its top (Beams.cpp).
+    std::int32_t ComputeBounds();
 };
 
 // One tuplet group of a measure layout, with its bracket.
@@ -47,6 +62,7 @@ struct TupletGroup {
     std::int32_t startTick = 0;
     std::int32_t endTick = 0;     // exclusive
     std::int32_t hasBracket = 0;  // 0: no bracket was fitted, drawing skips it
+    std::int32_t stemsUp = 0;     // the stems of the group starting it point up
     std::int32_t bracketSide = 0; // 1 above with hooks down, 0 below with hooks up
     std::int32_t bracketStartX = 0;
     float bracketStartY = 0;
@@ -94,6 +110,11 @@ public:
                         const TupletGrid& grid);
     // Fits the bracket line of every tuplet group to its beam groups (BeamGroups.h).
     void ComputeBeamSlopes();
+    // Stems and beam line of beam group `group` on a staff whose top line is at `staffTop`
+    // (Beams.h); `beamOffset` is the distance of the beam from the extreme note (18). Answers the
+    // beam's slope.
+    float ComputeGroupBeam(int flatBeams, int group, int staff, std::int32_t staffTop,
+                           int beamOffset);
 
     // Removes and deletes every item and every beam group.
     void Clear();
