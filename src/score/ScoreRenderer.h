@@ -19,6 +19,7 @@
 #include "lesson/TupletGrid.h"
 #include "score/MetreRules.h"
 #include "score/ScoreItem.h"
+#include "score/ScoreLayout.h"
 #include "score/Staff.h"
 
 #include <cstdint>
@@ -231,6 +232,23 @@ public:
     // (restored afterwards), each followed by its clef 9 pixels right of its left end in black.
     // Answers 1.
     int DrawStaves(gdi::DeviceContext& dc) const;
+
+    // Beams and flags (Beams.h). A beam line: with SmoothBeamLines the anti-aliased line 3.9
+    // pixels thick in the black pen (the width argument is not used), else a plain line with the
+    // pen selected in `dc` from (x1, y1) to (x2 + 1, y2), coordinates truncated. Answers 1.
+    int DrawBeamLine(gdi::DeviceContext& dc, float x1, float y1, float x2, float y2, float width,
+                     gdi::COLORREF background) const;
+    // For every beam group of the layout on staff n: pitch extremes and mean (a rest counting as
+    // the middle line's note), their positions, the stem direction (up when the mean lies below
+    // the middle line) and the reference item; the items' stem directions (none for whole notes
+    // and, unless rests join beams, for rests). Answers 1.
+    int ComputeGroupExtents(int n, CScoreLayout& layout) const;
+    // Computes every group's stems and beam line (CScoreLayout::ComputeGroupBeam) and draws
+    // stems (the stem pen, black; the highlight pen in mode 14), the flag of a lone short chord
+    // and the beams of up to three levels with their partial beams (the beam pen). Restores the
+    // pen selected on entry. `x` and `flags` are not used. 0 for a hidden staff, else 1.
+    int DrawBeamsAndFlags(gdi::DeviceContext& dc, int n, CScoreLayout& layout, int x, int mode,
+                          std::uint32_t flags) const;
 
 private:
     // Paints (left, top)-(right, bottom) with the highlight pen and brush; false without them.
