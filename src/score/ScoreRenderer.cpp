@@ -1,8 +1,8 @@
 #include "score/ScoreRenderer.h"
 
 #include "gdi/Resources.h"
-#include "score/ChordLayout.h"
 #include "platform/Random.h"
+#include "score/ChordLayout.h"
 
 #include <cstdint>
 
