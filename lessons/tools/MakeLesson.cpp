@@ -25,7 +25,7 @@
 //                         dots, joined by "+" into one tied value; it holds until the next one
 //   -3 -1/3/5             the fingering after the duration (any text up to the next blank)
 //   r                     a rest
-//   [c3 e3 g3]:2          a chord (no blanks needed or forbidden inside the brackets)
+//   [c3 e3 g3]:2          a chord
 //   3{ c5:8 d5 e5 }       a tuplet: n notes in the time of the largest power of two below n
 //   |                     a bar line: the music since the previous one must fill one measure
 // A track must end on a bar line, and all tracks of a stage must end together. Any fault stops
@@ -139,13 +139,11 @@ int ParseNumber(const std::string& s, int line, const char* what) {
 
 int KeySharps(const std::string& tonic, bool minor, int line) {
     static const std::map<std::string, int> major = {
-        {"Cb", -7}, {"Gb", -6}, {"Db", -5}, {"Ab", -4}, {"Eb", -3}, {"Bb", -2}, {"F", -1},
-        {"C", 0},   {"G", 1},   {"D", 2},   {"A", 3},   {"E", 4},   {"B", 5},   {"F#", 6},
-        {"C#", 7}};
+        {"Cb", -7}, {"Gb", -6}, {"Db", -5}, {"Ab", -4}, {"Eb", -3}, {"Bb", -2}, {"F", -1}, {"C", 0},
+        {"G", 1},   {"D", 2},   {"A", 3},   {"E", 4},   {"B", 5},   {"F#", 6},  {"C#", 7}};
     static const std::map<std::string, int> minorKeys = {
-        {"Ab", -7}, {"Eb", -6}, {"Bb", -5}, {"F", -4}, {"C", -3}, {"G", -2}, {"D", -1},
-        {"A", 0},   {"E", 1},   {"B", 2},   {"F#", 3}, {"C#", 4}, {"G#", 5}, {"D#", 6},
-        {"A#", 7}};
+        {"Ab", -7}, {"Eb", -6}, {"Bb", -5}, {"F", -4}, {"C", -3}, {"G", -2}, {"D", -1}, {"A", 0},
+        {"E", 1},   {"B", 2},   {"F#", 3},  {"C#", 4}, {"G#", 5}, {"D#", 6}, {"A#", 7}};
     const auto& table = minor ? minorKeys : major;
     const auto it = table.find(tonic);
     if (it == table.end())
@@ -198,6 +196,12 @@ private:
 
     std::string Word() {
         const std::size_t from = m_at;
+        if (m_text[m_at] == '[') { // a chord may hold blanks
+            const auto close = m_text.find(']', m_at);
+            if (close == std::string::npos)
+                Fail(m_line, "chord not closed: \"" + m_text.substr(m_at) + "\"");
+            m_at = close;
+        }
         while (m_at < m_text.size() && m_text[m_at] != ' ' && m_text[m_at] != '\t' &&
                m_text[m_at] != '|' && m_text[m_at] != '}')
             ++m_at;
@@ -225,11 +229,15 @@ private:
     void EndTuplet() {
         if (!m_tuplet)
             Fail(m_line, "\"}\" without a tuplet");
-        // The notes of a tuplet must add up to n equal parts, e.g. three eighths for 3{.
-        const std::int64_t expected = m_tupletNominal * m_tupletIn;
-        if (m_tupletNominal % m_tuplet != 0 || m_now - m_tupletStart != expected / m_tuplet)
+        // The notes of a tuplet must add up to n parts of one plain note value, e.g. three
+        // eighths for 3{, which then sound in the time of two.
+        const std::int64_t part = m_tupletNominal / m_tuplet;
+        bool plain = false;
+        for (std::int64_t value = std::int64_t{m_lesson.tpq} * 4; value > 0; value /= 2)
+            plain = plain || value == part;
+        if (m_tupletNominal % m_tuplet != 0 || !plain)
             Fail(m_line, "the tuplet's notes do not fill " + std::to_string(m_tuplet) +
-                             " equal parts");
+                             " equal parts of a plain note value");
         m_tuplet = 0;
     }
 
@@ -297,10 +305,15 @@ private:
         std::vector<int> pitches;
         if (word[0] == '[') {
             ++i;
-            while (i < word.size() && word[i] != ']')
+            for (;;) {
+                while (i < word.size() && (word[i] == ' ' || word[i] == '\t'))
+                    ++i;
+                if (i >= word.size() || word[i] == ']')
+                    break;
                 pitches.push_back(ReadPitch(word, i));
+            }
             if (i >= word.size())
-                Fail(m_line, "chord not closed (no blanks inside brackets): \"" + word + "\"");
+                Fail(m_line, "chord not closed: \"" + word + "\"");
             ++i;
             if (pitches.size() < 2 || pitches.size() > 6)
                 Fail(m_line, "a chord holds 2 to 6 notes: \"" + word + "\"");
@@ -409,8 +422,8 @@ void ReadSource(const std::string& path, Lesson& lesson) {
             CheckText(rest, lineNo);
             if (track)
                 Fail(lineNo, word + " belongs before the first track");
-            std::string& field = word == "title"      ? lesson.title
-                                 : word == "subtitle" ? lesson.subtitle
+            std::string& field = word == "title"       ? lesson.title
+                                 : word == "subtitle"  ? lesson.subtitle
                                  : word == "copyright" ? lesson.copyright
                                                        : lesson.text;
             if (!field.empty() && word != "text")
@@ -551,8 +564,9 @@ void CheckMeasures(Lesson& lesson) {
             barLines.push_back(at);
         if (i + 1 < metres.size() && at != to)
             Fail(metres[i + 1].line, "time signature inside a measure");
+        if (i + 1 == metres.size())
+            barLines.push_back(at); // the bar line that closes the last measure
     }
-    barLines.push_back(songEnd);
     auto isBarLine = [&](std::int64_t t) {
         return std::binary_search(barLines.begin(), barLines.end(), t);
     };
@@ -572,8 +586,7 @@ void CheckMeasures(Lesson& lesson) {
             if (bar.time != expected) {
                 const std::int64_t diff = bar.time - expected;
                 Fail(bar.line, "measure " + std::string(diff > 0 ? "too long" : "too short") +
-                                   " by " + std::to_string(diff > 0 ? diff : -diff) +
-                                   " ticks");
+                                   " by " + std::to_string(diff > 0 ? diff : -diff) + " ticks");
             }
             previous = bar.time;
         }
