@@ -1,0 +1,86 @@
+#pragma once
+
+// The toolkit under the framework. The core (App, Document, View, Frame, routing, activation,
+// the document manager) decides everything; a backend only gives windows a screen presence and
+// runs the event loop. Two backends exist: the null backend (NullBackend.h) on which tests run the
+// rules without a display, and Qt 6 Widgets (QtBackend.h) for the program.
+//
+// UI thread only, except where a function says otherwise.
+
+#include "gdi/Types.h"
+#include "platform/Types.h"
+#include "platform/Window.h"
+
+#include <memory>
+#include <string>
+
+namespace fw {
+
+class Wnd;
+
+enum class WindowKind {
+    MainFrame,  // top-level window with an MDI area
+    MdiClient,  // the MDI area of the main frame (owned by the main frame's peer)
+    ChildFrame, // MDI child: a client area and a bottom status-bar area
+    Splitter,   // a static splitter of rows inside a frame
+    View,       // shows its view's back buffer
+    Other,      // control bars and controls made by the user-interface helpers
+};
+
+enum class Cursor { Arrow, Wait };
+
+// A window's presence in the toolkit. Coordinates are device pixels in the parent's client area.
+class WindowPeer {
+public:
+    virtual ~WindowPeer();
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void SetGeometry(const gdi::Rect& rect) = 0;
+    virtual gdi::Rect GetGeometry() const = 0;
+    // Client area size (0, 0)-(cx, cy).
+    virtual gdi::Size GetClientSize() const = 0;
+    // Shows what the core decided is active (MDI child, focused view); never decides itself.
+    virtual void MirrorActivation() = 0;
+    // Repaint: schedules a paint of `area` (null: everything) of a view; the paint calls back
+    // View::PaintBackBuffer and shows the buffer. Cheap, may be called often.
+    virtual void Invalidate(const gdi::Rect* area, bool erase) = 0;
+    // Shows the back buffer as it is now (after drawing through a window device context).
+    virtual void ShowBackBuffer() = 0;
+    // The splitter's row heights (Splitter peers only).
+    virtual void SetRowHeights(const int* heights, int rows) {
+        (void)heights;
+        (void)rows;
+    }
+};
+
+class Backend {
+public:
+    virtual ~Backend();
+    // Creates the presence of `wnd` of `kind` inside `parent` (null for the main frame). The peer
+    // reports size changes with Wnd::NotifySize and move with Wnd::NotifyMove.
+    virtual std::unique_ptr<WindowPeer> CreatePeer(Wnd& wnd, WindowKind kind, Wnd* parent) = 0;
+
+    // Window timers: `window` gets WM_TIMER with `id` every `ms` milliseconds (at least 1) on the
+    // UI thread until KillTimer; setting an id again restarts it. Delivery goes through the
+    // window's handle, so a destroyed window gets nothing.
+    virtual bool SetTimer(platform::HWND window, platform::UINT id, platform::UINT ms) = 0;
+    virtual bool KillTimer(platform::HWND window, platform::UINT id) = 0;
+
+    // Runs the event loop until Quit; answers the exit code. The loop delivers posted messages
+    // (platform::DispatchPostedMessages) and runs App::OnIdle after each batch of events.
+    virtual int Run() = 0;
+    virtual void Quit(int exitCode) = 0;
+
+    virtual void SetCursor(Cursor cursor) = 0;
+
+    // Whether the toolkit lays out frames' clients and splitter panes itself (reporting the sizes
+    // with NotifySize); when not, the core does.
+    virtual bool LaysOutChildren() const { return false; }
+};
+
+// The installed backend (not owned). Without one the core uses an internal null backend, so the
+// rules run in any test. Returns the previous one.
+Backend* SetBackend(Backend* backend);
+Backend& GetBackend();
+
+} // namespace fw

@@ -1,0 +1,126 @@
+#include "framework/Document.h"
+
+#include "framework/DocTemplate.h"
+#include "framework/Frame.h"
+#include "framework/View.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace fw {
+
+Document::Document() = default;
+
+Document::~Document() {
+    for (View* view : m_views) {
+        view->SetDocumentDirect(nullptr);
+    }
+}
+
+bool Document::OnNewDocument() {
+    m_path.clear();
+    return true;
+}
+
+bool Document::OnOpenDocument(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return static_cast<bool>(file);
+}
+
+void Document::OnCloseDocument() {
+    if (m_closing) {
+        return;
+    }
+    DispatchScope scope;
+    m_closing = true;
+    // Each frame once, in the order of the views; destroying a frame takes its views with it.
+    std::vector<Frame*> frames;
+    for (View* view : m_views) {
+        if (Frame* frame = view->GetParentFrame();
+            frame && std::find(frames.begin(), frames.end(), frame) == frames.end()) {
+            frames.push_back(frame);
+        }
+    }
+    for (Frame* frame : frames) {
+        frame->DestroyWindow();
+    }
+    // Views left without a frame (none in the program) go as well.
+    auto views = m_views;
+    for (View* view : views) {
+        view->DestroyWindow();
+    }
+    if (m_template) {
+        DeleteLater(m_template->RemoveDocument(this));
+    }
+}
+
+void Document::UpdateAllViews(View* sender, LPARAM hint, Object* hintObject) {
+    DispatchScope scope;
+    // A copy: a view may close the document from its handler; views gone meanwhile are skipped.
+    auto views = m_views;
+    for (View* view : views) {
+        if (view != sender && std::find(m_views.begin(), m_views.end(), view) != m_views.end()) {
+            view->OnUpdate(sender, hint, hintObject);
+        }
+    }
+}
+
+View* Document::GetNextView(std::size_t& position) const {
+    if (position == 0 || position > m_views.size()) {
+        position = 0;
+        return nullptr;
+    }
+    View* view = m_views[position - 1];
+    position = position < m_views.size() ? position + 1 : 0;
+    return view;
+}
+
+void Document::SetPathName(const std::string& path) {
+    m_path = NormalisePath(path);
+    SetTitle(std::filesystem::path(m_path).filename().string());
+}
+
+void Document::SetTitle(const std::string& title) {
+    m_title = title;
+    std::vector<Frame*> frames;
+    for (View* view : m_views) {
+        Frame* frame = view->GetParentFrame();
+        if (frame && frame->GetAddToTitle() &&
+            std::find(frames.begin(), frames.end(), frame) == frames.end()) {
+            frames.push_back(frame);
+            frame->SetWindowText(title);
+        }
+    }
+}
+
+void Document::AddView(View* view) {
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end()) {
+        m_views.push_back(view);
+        view->SetDocumentDirect(this);
+    }
+}
+
+void Document::DetachView(View* view) {
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    if (view && view->GetDocument() == this) {
+        view->SetDocumentDirect(nullptr);
+    }
+}
+
+void Document::RemoveView(View* view) {
+    auto it = std::find(m_views.begin(), m_views.end(), view);
+    if (it == m_views.end()) {
+        return;
+    }
+    m_views.erase(it);
+    if (view->GetDocument() == this) {
+        view->SetDocumentDirect(nullptr);
+    }
+    // The last view gone closes the document (the document's own close decides what that means).
+    if (m_views.empty() && !m_closing && m_template) {
+        OnCloseDocument();
+    }
+}
+
+} // namespace fw

@@ -1,0 +1,53 @@
+#pragma once
+
+// The recent-file list of the File menu: up to a fixed number of lesson paths, most recent
+// first, kept in the settings file as section "Recent File List" with keys "File1", "File2", ...
+//
+// Paths are stored absolute and clean ("a/./b/../c" -> "a/c"), so one file opened by two
+// spellings is one entry. Adding a path that is already listed moves it to the top. Qt-free;
+// UI thread.
+
+#include <string>
+#include <vector>
+
+namespace fw {
+
+class RecentFileList {
+public:
+    explicit RecentFileList(int size = 8, std::string section = "Recent File List",
+                            std::string entryFormat = "File%d");
+
+    // Replaces the entries with those of the profile file: keys 1 to size; empty and repeated
+    // values are skipped, the rest keep their order.
+    void ReadList(const std::string& profilePath);
+    // Writes every entry as key 1 .. n and deletes the keys of the empty places. False when a
+    // write fails.
+    bool WriteList(const std::string& profilePath) const;
+
+    // Puts `path` first; a path already listed moves up, the oldest entry falls off the end.
+    // An empty path changes nothing.
+    void Add(const std::string& path);
+    // Removes entry `index` (0-based; nothing for an index outside the list).
+    void Remove(int index);
+
+    int Size() const { return static_cast<int>(m_entries.size()); }
+    int MaxSize() const { return m_size; }
+    const std::vector<std::string>& Entries() const { return m_entries; }
+    // Entry `index`, or empty.
+    std::string operator[](int index) const;
+
+    // The menu text of entry `index`: "&1 " and the path (only the file name when the file lies
+    // in `currentFolder`), with any "&" of the path doubled so it shows as itself.
+    std::string MenuText(int index, const std::string& currentFolder) const;
+
+    // The form a path is stored in.
+    static std::string Normalise(const std::string& path);
+
+private:
+    int m_size;
+    std::string m_section;
+    std::string m_entryFormat;
+    std::vector<std::string> m_entries;
+};
+
+} // namespace fw
