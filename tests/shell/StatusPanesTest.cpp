@@ -1,4 +1,4 @@
-#include "shell/StatusPanes.h"
+#include "training/StatusPanes.h"
 
 #include "gdi/Objects.h"
 #include "training/CommandIds.h"

@@ -1,4 +1,4 @@
-#include "shell/StatusPanes.h"
+#include "training/StatusPanes.h"
 
 #include "gdi/Resources.h"
 #include "score/Glyphs.h"
