@@ -144,12 +144,17 @@ CMavDoc::~CMavDoc() {
 
 int CMavDoc::ReadInt(const char* section, const char* key, const char* defaultValue,
                      std::size_t size) {
-    const std::string text = m_services.profile.GetString(section, key, defaultValue, size);
+    // An empty section name is that of a lesson that keeps no progress.
+    const std::string text = section[0] != '\0'
+                                 ? m_services.profile.GetString(section, key, defaultValue, size)
+                                 : std::string(defaultValue);
     const char* cursor = text.c_str();
     return ParseNextInt(&cursor);
 }
 
 bool CMavDoc::WriteInt(const char* section, const char* key, int value) {
+    if (section[0] == '\0')
+        return false;
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     return m_services.profile.WriteString(section, key, text);
@@ -243,7 +248,9 @@ void CMavDoc::LoadLessonState() {
 int CMavDoc::LoadStageSettings(int stage) {
     char key[32];
     std::snprintf(key, sizeof key, "PhStage%d", stage);
-    const std::string text = m_services.profile.GetString(m_section.c_str(), key, "0 100 -1 0", 32);
+    const std::string text =
+        m_section.empty() ? std::string("0 100 -1 0")
+                          : m_services.profile.GetString(m_section.c_str(), key, "0 100 -1 0", 32);
     const char* cursor = text.c_str();
     ParseNextInt(&cursor); // passed: not used here
     const int factor = ParseNextInt(&cursor);
