@@ -26,7 +26,9 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-QString FromBytes(const std::string& bytes) {
+} // namespace
+
+QString TextToQt(const std::string& bytes) {
     QString s;
     s.reserve(static_cast<qsizetype>(bytes.size()));
     for (unsigned char c : bytes) {
@@ -38,7 +40,7 @@ QString FromBytes(const std::string& bytes) {
     return s;
 }
 
-std::string ToBytes(const QString& text) {
+std::string TextFromQt(const QString& text) {
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
     for (QChar ch : text) {
@@ -56,6 +58,13 @@ std::string ToBytes(const QString& text) {
     return out;
 }
 
+namespace {
+QString FromBytes(const std::string& bytes) {
+    return TextToQt(bytes);
+}
+std::string ToBytes(const QString& text) {
+    return TextFromQt(text);
+}
 } // namespace
 
 DialogBaseUnits DialogWindow::BaseUnitsOf(const QFont& font) {

@@ -16,6 +16,10 @@ class QWidget;
 
 namespace fw {
 
+// Texts of the system (Windows-1252 bytes) to Qt and back; characters without a byte become "?".
+QString TextToQt(const std::string& bytes);
+std::string TextFromQt(const QString& text);
+
 class DialogWindow : public QDialog, public DialogControls {
 public:
     // `notify` gets every control notification (id, code); Esc and the close box arrive as
