@@ -53,6 +53,7 @@ public:
     void ContinueRouting() { m_continueRouting = true; }
 
     bool IsEnabled() const { return m_enabled; }
+    // Whether the pass decided the enabling (a handler called Enable, or no handler took it).
     bool EnableCalled() const { return m_enableCalled; }
     bool CheckCalled() const { return m_checkCalled; }
     int GetCheck() const { return m_check; }
@@ -65,7 +66,10 @@ public:
     void BeginHandler() { m_continueRouting = false; }
     bool ContinuesRouting() const { return m_continueRouting; }
     void SetHandled() { m_handled = true; }
-    void SetEnabledDirect(bool on) { m_enabled = on; }
+    void SetEnabledDirect(bool on) {
+        m_enabled = on;
+        m_enableCalled = true;
+    }
 
 private:
     UINT m_id;

@@ -47,8 +47,7 @@ View* SplitterWnd::GetPane(int row, int col) const {
     if (col != 0 || row < 0 || row >= GetRowCount()) {
         return nullptr;
     }
-    View* view = m_panes[static_cast<std::size_t>(row)].view;
-    return view && view->IsAlive() ? view : nullptr;
+    return m_panes[static_cast<std::size_t>(row)].view;
 }
 
 UINT SplitterWnd::IdFromRowCol(int row, int col) const {
@@ -84,6 +83,14 @@ void SplitterWnd::RecalcLayout() {
             pane.view->MoveWindow(0, y, client.Width(), height, false);
         }
         y += height;
+    }
+}
+
+void SplitterWnd::RemovePane(View* view) {
+    for (Pane& pane : m_panes) {
+        if (pane.view == view) {
+            pane.view = nullptr;
+        }
     }
 }
 

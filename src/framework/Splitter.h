@@ -30,6 +30,8 @@ public:
     void SetRowInfo(int row, int ideal, int minimum);
     int GetRowHeight(int row) const;
     void RecalcLayout();
+    // Core use: a pane's view was destroyed.
+    void RemovePane(View* view);
 
 protected:
     void OnSize(UINT type, int cx, int cy) override;

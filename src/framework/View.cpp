@@ -2,6 +2,7 @@
 
 #include "framework/Document.h"
 #include "framework/Frame.h"
+#include "framework/Splitter.h"
 
 #include <algorithm>
 
@@ -86,6 +87,9 @@ bool View::DestroyWindow() {
     if (Frame* frame = GetParentFrame()) {
         frame->RemoveFrameView(this);
     }
+    if (auto* splitter = dynamic_cast<SplitterWnd*>(GetParent())) {
+        splitter->RemovePane(this);
+    }
     Document* document = m_document;
     const bool done = Wnd::DestroyWindow();
     if (document) {
@@ -114,6 +118,17 @@ WindowDC::~WindowDC() {
     if (m_view.GetPeer() && m_view.IsAlive()) {
         m_view.GetPeer()->ShowBackBuffer();
     }
+}
+
+} // namespace fw
+
+namespace fw {
+
+bool View::OnCmdMsg(UINT id, CmdCode code, CmdUI* ui) {
+    if (DispatchOwn(id, code, ui)) {
+        return true;
+    }
+    return m_document && m_document->OnCmdMsg(id, code, ui);
 }
 
 } // namespace fw

@@ -74,6 +74,11 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
+    // Commands: WM_COMMAND with the id, sent (the rule and the handler run before it returns;
+    // answers whether a handler ran) or posted (queued, same rule on delivery).
+    bool SendCommand(UINT id) { return SendMessage(WM_COMMAND, id, 0) != 0; }
+    bool PostCommand(UINT id) { return PostMessage(WM_COMMAND, id, 0); }
+
     // Window timers (milliseconds); delivered as OnTimer on the UI thread. SetTimer answers the id,
     // or 0 when the timer could not be made (a destroyed window, id 0 or the backend refused).
     UINT SetTimer(UINT id, UINT elapseMs);
