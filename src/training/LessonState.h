@@ -6,6 +6,7 @@
 //
 // Stages count from 1, measures from 0 (shown from 1), ticks are the lesson's song positions.
 
+#include "framework/Object.h"
 #include "lesson/Directives.h"
 #include "lesson/Sections.h"
 
@@ -45,7 +46,7 @@ inline constexpr std::uint16_t kDrawWrongNoteRolls = 0x0400;
 inline constexpr std::uint16_t kDrawResults = 0x2000;
 inline constexpr std::uint16_t kDrawWrongNoteHeads = 0x4000;
 
-class CLessonState {
+class CLessonState : public fw::Object {
 public:
     CLessonState();
 

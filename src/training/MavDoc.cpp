@@ -1,5 +1,6 @@
 #include "training/MavDoc.h"
 
+#include "framework/DocTemplate.h"
 #include "lesson/MetreMap.h"
 #include "lesson/MidiFile.h"
 #include "lesson/ParseNextInt.h"
@@ -110,13 +111,9 @@ std::int64_t IntPower(std::int64_t base, int exponent) {
 }
 
 std::string LessonSectionName(const std::string& path) {
-    if (path.find_first_of("\r\n]") != std::string::npos)
+    if (path.empty() || path.find_first_of("\r\n]") != std::string::npos)
         return {};
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error)
-        return {};
-    return absolute.lexically_normal().string();
+    return fw::NormalisePath(path);
 }
 
 CLessonState::CLessonState() {
@@ -126,7 +123,19 @@ CLessonState::CLessonState() {
 // =============================================================================================
 // Construction, opening, closing
 
+namespace {
+const DocServices* g_newDocumentServices = nullptr;
+} // namespace
+
+void CMavDoc::InstallServices(const DocServices* services) {
+    g_newDocumentServices = services;
+}
+
+CMavDoc::CMavDoc() : CMavDoc(*g_newDocumentServices) {}
+
 CMavDoc::CMavDoc(const DocServices& services) : m_services(services) {
+    OnCommand(kCmdScoreOptions, &CMavDoc::OnScoreOptions);
+    OnCommand(kCmdFileSave, &CMavDoc::OnFileSave);
     TrackListInit(&m_list);
     InitTupletGrid(60);
     m_state.stageDirectives.grid = &m_grid;
@@ -162,6 +171,8 @@ bool CMavDoc::WriteInt(const char* section, const char* key, int value) {
 
 bool CMavDoc::OnOpenDocument(const std::string& path) {
     m_services.random.Seed(static_cast<unsigned>(std::time(nullptr)));
+    if (!fw::Document::OnOpenDocument(path))
+        return false;
     m_path = path;
     m_section = LessonSectionName(path);
 
@@ -229,8 +240,10 @@ bool CMavDoc::OnOpenDocument(const std::string& path) {
 void CMavDoc::OnCloseDocument() {
     if (m_open && !Views().empty())
         WriteInt(m_section.c_str(), "LastMode", m_state.mode);
-    ReleaseSequencer();
     m_open = false;
+    ReleaseSequencer();
+    // A document whose views are all gone is freed too, without writing its mode.
+    fw::Document::OnCloseDocument();
 }
 
 // A lesson whose path cannot name a section keeps no progress: reads give the defaults and
@@ -295,7 +308,14 @@ int CMavDoc::SaveStageSettings() {
 }
 
 std::vector<LessonView*> CMavDoc::Views() const {
-    return m_services.views.Views();
+    if (m_services.views)
+        return m_services.views->Views();
+    std::vector<LessonView*> views;
+    for (fw::View* view : GetViews()) {
+        if (auto* lessonView = dynamic_cast<LessonView*>(view))
+            views.push_back(lessonView);
+    }
+    return views;
 }
 
 // =============================================================================================

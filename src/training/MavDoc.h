@@ -18,6 +18,7 @@
 // it plays, so the document moves play cursors, sets the song time, registers its list and
 // replaces or frees listed tracks only while the sequencer is stopped.
 
+#include "framework/Document.h"
 #include "lesson/Directives.h"
 #include "lesson/MidiEventBuffer.h"
 #include "lesson/TrackList.h"
@@ -49,11 +50,14 @@ struct DocServices {
     LessonProfile& profile;
     RandomSource& random;
     ScoreOptionsDialog& scoreOptions;
-    LessonViewList& views;
+    // Null: the document's own framework views that implement LessonView, in creation order.
+    LessonViewList* views = nullptr;
 };
 
-// Command id of "Settings for Music Notation", handled by CMavDoc::OnScoreOptions.
-inline constexpr int kCmdScoreOptions = 40016;
+// Command ids the document handles: "Settings for Music Notation" and the framework's "Save the
+// active document", which does nothing (lessons are never written).
+inline constexpr fw::UINT kCmdScoreOptions = 40016;
+inline constexpr fw::UINT kCmdFileSave = 57603;
 
 // Events the recording buffer holds.
 inline constexpr std::uint32_t kRecordBufferEvents = 24000;
@@ -67,12 +71,15 @@ std::int64_t IntPower(std::int64_t base, int exponent);
 // LF, "]"): such a lesson keeps no progress.
 std::string LessonSectionName(const std::string& path);
 
-class CMavDoc {
+class CMavDoc : public fw::Document {
 public:
+    // The document templates create documents with the default constructor, which takes the
+    // services installed here; the program installs them once at start-up, before the first
+    // lesson opens, and keeps them alive while documents exist.
+    static void InstallServices(const DocServices* services);
+    CMavDoc();
     explicit CMavDoc(const DocServices& services);
-    ~CMavDoc();
-    CMavDoc(const CMavDoc&) = delete;
-    CMavDoc& operator=(const CMavDoc&) = delete;
+    ~CMavDoc() override;
 
     // ---- Opening and closing
 
@@ -81,11 +88,14 @@ public:
     // sequencer first), counts the stages, makes stage 1 current and sets the score resolution.
     // False for a file the reader refuses (its own message was shown) or a broken metre map.
     // The saved mode and stage are restored by the first game event, not here.
-    bool OnOpenDocument(const std::string& path);
-    // Writes "LastMode" when the document has views, and lets go of the sequencer: stops it when
-    // it plays or records this lesson, clears the registration and the metronome and capture
-    // windows registered through this document. Safe to call more than once.
-    void OnCloseDocument();
+    bool OnOpenDocument(const std::string& path) override;
+    // Writes "LastMode" when the document has views, lets go of the sequencer (stops it when it
+    // plays or records this lesson, clears the registration and the metronome and capture
+    // windows registered through this document), then runs the framework's close, which
+    // destroys the frames and views and deletes the document. Safe to call more than once.
+    void OnCloseDocument() override;
+    // Lessons are never written: the framework's save command does nothing.
+    void OnFileSave() {}
     // The path given at opening, and the name of the lesson's section in "user.ini".
     const std::string& PathName() const { return m_path; }
     const std::string& LessonSection() const { return m_section; }

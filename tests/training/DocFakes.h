@@ -441,8 +441,8 @@ inline LessonSpec TwoHands(int measures, int division = 480) {
 class DocFixture : public ::testing::Test {
 protected:
     DocFixture()
-        : profile(dir.File("user.ini")), services{seq,    frame,        app,  profile,
-                                                  random, scoreOptions, views} {}
+        : profile(dir.File("user.ini")), services{seq,    frame,        app,   profile,
+                                                  random, scoreOptions, &views} {}
 
     ~DocFixture() override {
         for (auto& doc : docs)
