@@ -1,0 +1,20 @@
+#include "training/BombVw.h"
+
+#include "gdi/Resources.h"
+#include "training/TileBitmap.h"
+
+namespace {
+
+constexpr int kPaneBackground = 258;
+
+} // namespace
+
+ZBombVw::ZBombVw() = default;
+ZBombVw::~ZBombVw() = default;
+
+void ZBombVw::OnDraw(gdi::DeviceContext& dc) {
+    if (std::unique_ptr<gdi::Bitmap> background = gdi::LoadBitmap(kPaneBackground))
+        TileBitmap(*background, GetClientRect(), dc);
+}
+
+void ZBombVw::OnUpdateHint(LessonView*, std::int32_t, CLessonState*) {}
