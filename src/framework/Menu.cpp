@@ -45,8 +45,9 @@ QAction* CommandActions::Action(UINT id) {
     return action;
 }
 
-void CommandActions::SetBuiltIn(UINT id, std::function<void()> run, std::function<bool()> enabled) {
-    m_builtIns[id] = {std::move(run), std::move(enabled)};
+void CommandActions::SetBuiltIn(UINT id, std::function<void()> run, std::function<bool()> enabled,
+                                std::function<int()> check) {
+    m_builtIns[id] = {std::move(run), std::move(enabled), std::move(check)};
 }
 
 bool CommandActions::Run(UINT id) {
@@ -72,8 +73,11 @@ void CommandActions::Update(UINT id) {
     UpdateCommandUI(m_frame, ui);
     auto builtIn = m_builtIns.find(id);
     if (!ui.WasHandled() && builtIn != m_builtIns.end() &&
-        !m_frame.OnCmdMsg(id, CmdCode::Probe, nullptr))
+        !m_frame.OnCmdMsg(id, CmdCode::Probe, nullptr)) {
         ui.SetEnabledDirect(builtIn->second.enabled());
+        if (builtIn->second.check)
+            ui.SetCheck(builtIn->second.check());
+    }
     action->setEnabled(ui.IsEnabled());
     // An indeterminate check shows unchecked.
     const bool checked = ui.GetCheck() == 1 || ui.IsRadio();
@@ -267,9 +271,9 @@ void MenuManager::UpdateMenu(QMenu* menu) {
         if (action->isSeparator() || action->menu() || !action->isVisible())
             continue;
         const UINT id = action->data().toUInt();
-        if (id != 0 && !(IsRecentId(id) && action == (recent != m_recentActions.end()
-                                                           ? recent->second.front()
-                                                           : nullptr)))
+        if (id != 0 &&
+            !(IsRecentId(id) &&
+              action == (recent != m_recentActions.end() ? recent->second.front() : nullptr)))
             m_actions.Update(id);
     }
 }

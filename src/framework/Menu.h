@@ -84,8 +84,8 @@ public:
     // route, then, for a framework command nobody handles, its built-in. Answers whether
     // something ran.
     bool Run(UINT id);
-    // The update pass of `id` onto its action (and `extra`, when given, the state a toolbar
-    // button shows). Answers the state.
+    // The update pass of `id` onto its action: enabled, checked (an indeterminate check shows
+    // unchecked), its text when the handler set one.
     void Update(UINT id);
     // The message pane shows the prompt of `id`; id 0 brings the idle text back.
     void ShowPrompt(UINT id);
@@ -93,8 +93,9 @@ public:
     MainFrame& Frame() { return m_frame; }
 
     // Built-ins for framework commands: `run` when no handler on the route takes the id,
-    // enabled as `enabled` answers.
-    void SetBuiltIn(UINT id, std::function<void()> run, std::function<bool()> enabled);
+    // enabled as `enabled` answers, with the check mark `check` answers (0 or 1) when given.
+    void SetBuiltIn(UINT id, std::function<void()> run, std::function<bool()> enabled,
+                    std::function<int()> check = nullptr);
 
 private:
     MainFrame& m_frame;
@@ -103,6 +104,7 @@ private:
     struct BuiltIn {
         std::function<void()> run;
         std::function<bool()> enabled;
+        std::function<int()> check;
     };
     std::map<UINT, BuiltIn> m_builtIns;
 };

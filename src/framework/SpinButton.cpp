@@ -54,11 +54,8 @@ void SpinButton::StepAndNotify() {
 void SpinButton::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
-        const int before = m_model.GetPos();
         m_model.PageClick(p.x(), p.y(), width(), height(), false);
         update();
-        // Sent also when the position stayed at a limit, as the click still asked for a jump.
-        (void)before;
         Notify(SB_THUMBPOSITION);
         return;
     }
@@ -93,10 +90,9 @@ void SpinButton::paintEvent(QPaintEvent*) {
         QStyleOption arrow;
         arrow.initFrom(this);
         arrow.rect = button.rect.adjusted(3, 1, -3, -1);
-        const bool atLimit = which > 0 ? m_model.GetPos() == std::max(m_model.Lower(),
-                                                                      m_model.Upper())
-                                       : m_model.GetPos() == std::min(m_model.Lower(),
-                                                                      m_model.Upper());
+        const bool atLimit = which > 0
+                                 ? m_model.GetPos() == std::max(m_model.Lower(), m_model.Upper())
+                                 : m_model.GetPos() == std::min(m_model.Lower(), m_model.Upper());
         if (!isEnabled() || atLimit)
             arrow.state &= ~QStyle::State_Enabled;
         style()->drawPrimitive(which > 0 ? QStyle::PE_IndicatorArrowUp

@@ -283,8 +283,8 @@ TEST(DialogTest, PostedMessagesReachTheRunningDialogOnly) {
     EXPECT_TRUE(platform::PostMessage(hwnd, platform::WM_USER + 3, 0, 1));
     EXPECT_TRUE(platform::PostMessage(hwnd, platform::WM_USER + 4, 0, 42));
     run.DeliverPosted();
-    EXPECT_EQ(dlg.m_messages, (std::vector<platform::UINT>{platform::WM_USER + 3,
-                                                            platform::WM_USER + 4}));
+    EXPECT_EQ(dlg.m_messages,
+              (std::vector<platform::UINT>{platform::WM_USER + 3, platform::WM_USER + 4}));
     EXPECT_EQ(run.Result(), 42);
     EXPECT_FALSE(platform::PostMessage(hwnd, platform::WM_USER + 5, 0, 0)); // handle gone
 }

@@ -52,9 +52,8 @@ TEST(SpinButtonModelTest, RightClickJumpsByThePageStepUpToTheLimits) {
         {395, 8, 3, false, 400},  // upper half, clamped
         {15, 8, 20, false, 10},   // lower half, clamped
         {100, 8, 11, false, 110}, // y at exactly half the height counts as upper
-        {100, 8, 12, false, 90},
-        {100, 9, 20, true, 110},  // horizontal: right of the middle
-        {100, 8, 0, true, 90},    // horizontal: x at the middle is not right of it
+        {100, 8, 12, false, 90},  {100, 9, 20, true, 110}, // horizontal: right of the middle
+        {100, 8, 0, true, 90}, // horizontal: x at the middle is not right of it
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.pos);
