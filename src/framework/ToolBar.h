@@ -43,6 +43,7 @@
 #include <vector>
 
 class QAction;
+class QEvent;
 class QLabel;
 class QMainWindow;
 class QToolBar;
@@ -117,6 +118,7 @@ public:
     UINT GetBarId() const override { return m_barId; }
     Dock GetDock() const override;
 
+    // Event filter of the bar and its buttons and controls (tooltips, fly-by prompts).
     bool eventFilterFor(QObject* watched, QEvent* event);
 
 private:
