@@ -250,7 +250,43 @@ public:
     int DrawBeamsAndFlags(gdi::DeviceContext& dc, int n, CScoreLayout& layout, int x, int mode,
                           std::uint32_t flags) const;
 
+    // Chords (ChordDraw.h). Lays the chord out for note mode on staff n (LayoutChord), stores x
+    // as its x and drawing x and draws it without dots (DrawChord). 0 when it cannot be laid out,
+    // else the drawing's answer.
+    int LayoutAndDrawChord(gdi::DeviceContext& dc, int n, CChordItem& chord, int kind, int x,
+                           int mode, std::uint32_t flags) const;
+    // A laid-out chord at x with heads of `kind` (0 whole, 1 half, 2 filled) and `dots` dots:
+    // below mode 11 the opaque heads only; else transparent heads, accidentals (kDrawAccidentals),
+    // ledger lines and the stem (kDrawStems, black; from the stem direction of the layout). Mode
+    // 14 erases all of it and restores the staff lines from x - 27 to x + 21. No ties. 0 for a
+    // hidden staff, an empty chord, x < 0 or staff left x + x + 9 past its right x, else 1.
+    int DrawChord(gdi::DeviceContext& dc, int n, const ChordLayout& layout, int kind, int dots,
+                  int x, int mode, std::uint32_t flags) const;
+    // A chord of a measure at its drawing x, with its own notehead kind and dot, heads coloured
+    // by their results with kColourResults, and ties by `tieType` (kTie..., ChordDraw.h): from
+    // the previous chord's x, and on to `nextX` when that is above 0. 0 for a hidden staff, an
+    // empty chord or an x outside the staff, else 1.
+    int DrawChordInLayout(gdi::DeviceContext& dc, int n, const ChordLayout& layout, int tieType,
+                          int nextX, int mode, std::uint32_t flags) const;
+    // The duration bars of the chord's notes in the note area (areaX, areaWidth), at
+    // `pixelsPerTick`: none for a matched note, red for a wrong one, blue for the others; mode 13
+    // places them by each note's own times. 0 for a hidden staff or an empty chord, else 1.
+    int DrawDurationBars(gdi::DeviceContext& dc, int n, const CChordItem& chord, int areaX,
+                         int areaWidth, double pixelsPerTick, int mode, std::uint32_t flags) const;
+    // With ShowFingering 1, the fingering text of every chord of the layout's beam groups, above
+    // the staff (kFingeringAbove) or below it (kFingeringBelow), clear of stems and staff.
+    // 0 for a hidden staff, else 1.
+    int DrawFingering(gdi::DeviceContext& dc, int n, const CScoreLayout& layout,
+                      std::uint32_t flags) const;
+    // The text split at blanks and line feeds into at most 7 lines in the fingering font, the
+    // last line at y and the others stacked away from the staff (upwards when `above`). Answers 1.
+    int DrawFingeringText(gdi::DeviceContext& dc, const char* text, int x, int y, int above) const;
+
 private:
+    // Heads, accidentals, ledger lines and stem of a chord on staff n (0 to 11); `byResult`
+    // colours the heads by their notes' results.
+    int DrawChordNotes(gdi::DeviceContext& dc, int n, const ChordLayout& layout, int kind, int dots,
+                       int x, int mode, std::uint32_t flags, bool byResult) const;
     // Paints (left, top)-(right, bottom) with the highlight pen and brush; false without them.
     bool PaintHighlight(gdi::DeviceContext& dc, int left, int top, int right, int bottom) const;
     void RestoreLines(gdi::DeviceContext& dc, const CStaff& staff, int x1, int x2) const;

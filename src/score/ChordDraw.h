@@ -1,0 +1,36 @@
+#pragma once
+
+// Drawing a laid-out chord: noteheads in the colour of their mode or their notes' results,
+// accidentals, ledger lines, stems, dots and ties; and the phrase-mode attachments, duration
+// bars and fingering texts. The renderer members are declared in ScoreRenderer.h.
+//
+// Units: device pixels, y growing downwards. The notehead of staff position p has its glyph's
+// top at staff top + 4p - 4, its centre row at staff top + 4p. User-interface thread.
+
+#include "gdi/DeviceContext.h"
+
+// Tie types of an item.
+inline constexpr int kTieNone = 0;
+inline constexpr int kTieToNext = 1;
+inline constexpr int kTieFromPrevious = -1;
+inline constexpr int kTieBoth = 2;
+
+// The most lines a fingering text is split into.
+inline constexpr int kMaxFingeringLines = 7;
+
+// A tie between heads at x1 and x2 whose glyph top is at y: an arc of the ellipse (x1 + 7, y - d)
+// to (x2 + 2, y + d + 8), d growing with the distance (1 for up to 29 pixels, at most 7); above
+// the heads from (x2 + 2, y - 4) to (x1 + 3, y - 4), else below at y + 12. Drawn with the pen
+// selected in `dc`. Answers 1.
+int DrawTieArc(gdi::DeviceContext& dc, int x1, int x2, int y, int above);
+
+// The duration bar of a played note along row y (the head's centre row), columns start to
+// end - 1: red edges on rows y - 2 and y + 1, the rows between tinted red over what is there,
+// dark red continuation dots before a bar tied from the previous piece (tie type -1 or 2) and
+// after one tied on (1 or 2), a closing red end without a tie on, and a start mark without a tie
+// from before. Answers 1.
+int DrawBlendedDurationBar(gdi::DeviceContext& dc, int start, int end, int y, int tieType);
+
+// The duration bar of a target note: rows y - 1 and y tinted blue over what is there, with dark
+// blue continuation dots on row y where it is tied. Answers 1.
+int DrawDurationBar(gdi::DeviceContext& dc, int start, int end, int y, int tieType);
