@@ -6,6 +6,7 @@
 #include "ScoreTestCanvas.h"
 
 #include "score/ChordDraw.h"
+#include "score/MetreRules.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace {
 
 using gdi::RGB;
 using score_test::Canvas;
+using score_test::kBass;
 using score_test::kTreble;
 using score_test::kTrebleTop;
 using score_test::MeasureFixture;
@@ -489,6 +491,75 @@ TEST(ChordDrawTest, FingeringsStackAwayFromTheStaff) {
     Canvas none(300, 200);
     EXPECT_EQ(f.r.DrawFingering(*none.dc, kTreble, f.layout, kFingeringBelow), 1);
     EXPECT_EQ(none.Ink(), 0);
+}
+
+// Chords a student meets, on a treble and a bass staff: ledger lines above and below, seconds
+// with stems up and down, a cluster, accidentals that the measure cancels, dotted notes and ties.
+TEST(ChordDrawTest, MatchesTheReviewedChordRow) {
+    constexpr int kWidth = 560;
+    const gdi::COLORREF background = RGB(239, 239, 239);
+    MeasureFixture f(kWidth, background);
+    Canvas c(kWidth, 200, background);
+    struct Chord {
+        int staff;
+        std::vector<int> pitches;
+        int value;
+        int tie; // to the next chord of the same staff
+    };
+    const std::vector<Chord> chords = {
+        {kTreble, {60}, 960, 0},
+        {kTreble, {81, 84}, 1920, 0},
+        {kTreble, {65, 67}, 960, 0},
+        {kTreble, {72, 74}, 960, 0},
+        {kTreble, {63, 67, 70}, 960, 0},
+        {kTreble, {64, 67, 71}, 960, 0},
+        {kTreble, {60, 62, 64}, 1920, 0},
+        {kTreble, {67}, 1440, 1},
+        {kTreble, {67}, 480, 0},
+        {kBass, {40}, 960, 0},
+        {kBass, {43, 47, 50}, 2880, 0},
+        {kBass, {60}, 960, 1},
+        {kBass, {60}, 960, 0},
+        {kBass, {36, 38}, 3840, 0},
+    };
+    for (int n : {kBass, kTreble}) {
+        c.dc->SelectObject(f.r.StaffPen());
+        f.r.m_staves[n].DrawLines(*c.dc);
+        f.r.m_staves[n].DrawClef(*c.dc, 6, kModeBlack);
+        f.r.m_staves[n].ResetAccidentals();
+    }
+    int x[2] = {48, 48};
+    int previous[2] = {40, 40};
+    int tieFromBefore[2] = {0, 0};
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+        const Chord& k = chords[i];
+        const int s = k.staff == kTreble ? 1 : 0;
+        CChordItem* chord = f.Chord({}, k.value, x[s]);
+        for (int p : k.pitches) {
+            ChordNote note;
+            note.pitch = static_cast<std::uint8_t>(p);
+            chord->AddNote(note);
+        }
+        f.r.ChooseStemDirection(k.staff, *chord);
+        if (k.value >= 3840)
+            chord->m_stemDirection = 0;
+        ChordLayout& layout = chord->m_layout;
+        layout.noteheadKind = NoteheadKindOf(k.value);
+        layout.dotted = IsDottedValue(k.value);
+        f.r.m_staves[k.staff].LayoutChord(*chord, layout, 1);
+        layout.headX = x[s];
+        layout.previousX = previous[s];
+        const int tie = tieFromBefore[s] ? (k.tie ? kTieBoth : kTieFromPrevious)
+                                         : (k.tie ? kTieToNext : kTieNone);
+        const int step = k.value >= 1920 ? 48 : 40;
+        EXPECT_EQ(
+            f.r.DrawChordInLayout(*c.dc, k.staff, layout, tie, 0, kModeBlack, kDefaultDrawingFlags),
+            1);
+        previous[s] = x[s];
+        x[s] += step + layout.width;
+        tieFromBefore[s] = k.tie;
+    }
+    EXPECT_TRUE(score_test::MatchesReference(c, "chords"));
 }
 
 } // namespace
