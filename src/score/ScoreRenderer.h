@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 
+struct TupletFit;
+
 inline constexpr int kStaffCount = 12;
 
 // Colour modes.
@@ -281,6 +283,24 @@ public:
     // The text split at blanks and line feeds into at most 7 lines in the fingering font, the
     // last line at y and the others stacked away from the staff (upwards when `above`). Answers 1.
     int DrawFingeringText(gdi::DeviceContext& dc, const char* text, int x, int y, int above) const;
+
+    // Tuplets (Tuplets.h). Clears the tuplet tables of `dest` and fills them (at most 32) with the
+    // tuplets of the measure whose chords and rests, in time order, `prelim` holds: every item
+    // whose start or end was snapped to an enabled tuplet grid, and `carried` first when it has
+    // notes, is fitted a window of whole tuplets that starts after the previous tuplet or plain
+    // note. Answers 1.
+    int FindTuplets(const CScoreLayout& prelim, CScoreLayout& dest,
+                    const CChordItem* carried) const;
+    // The best window of 1, 2, 4 ... 64 tuplets of grid k around tick t, starting at or after
+    // `lower` and ending within the measure, judged by how many items of `prelim` from
+    // `firstItem` fill it and how their lengths match it. 1 and `fit` when a window fits and
+    // counts items; else 0.
+    int FitTuplet(const CScoreLayout& prelim, const MetreRules& rules, std::int32_t t,
+                  std::int32_t lower, int firstItem, int k, TupletFit& fit) const;
+    // The bracket of every tuplet of the layout that has one, with its number in a gap in the
+    // middle and 6-pixel hooks towards the notes. Answers 1.
+    int DrawTupletBrackets(gdi::DeviceContext& dc, const CScoreLayout& layout,
+                           std::uint32_t flags) const;
 
 private:
     // Heads, accidentals, ledger lines and stem of a chord on staff n (0 to 11); `byResult`
