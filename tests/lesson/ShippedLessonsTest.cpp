@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -35,6 +36,8 @@ struct ShippedLesson {
     fs::path source;
     fs::path built;
 };
+
+void PrintTo(const ShippedLesson& lesson, std::ostream* out) { *out << lesson.name; }
 
 std::vector<ShippedLesson> AllLessons() {
     std::vector<ShippedLesson> lessons;
