@@ -35,6 +35,8 @@ public:
     virtual ~WindowPeer();
     virtual void SetTitle(const std::string& title) = 0;
     virtual void SetVisible(bool visible) = 0;
+    // Shows by a show command (SW_..., Wnd.h): maximised, minimised, normal; SW_HIDE hides.
+    virtual void Show(int showCmd) { SetVisible(showCmd != 0); }
     virtual void SetGeometry(const gdi::Rect& rect) = 0;
     virtual gdi::Rect GetGeometry() const = 0;
     // Client area size (0, 0)-(cx, cy).

@@ -208,7 +208,7 @@ bool Wnd::ShowWindow(int showCmd) {
     }
     m_visible = showCmd != SW_HIDE;
     if (m_peer) {
-        m_peer->SetVisible(m_visible);
+        m_peer->Show(showCmd);
     }
     return was;
 }

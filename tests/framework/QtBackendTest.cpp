@@ -1,0 +1,313 @@
+// The Qt backend under the offscreen platform: frames, splitter and views on screen, back-buffer
+// drawing reaching the screen image, window timers, posted messages during a modal dialog,
+// message boxes, and the user's clicks and close boxes going through the layer's rules.
+
+#include "Fixture.h"
+
+#include "framework/Globals.h"
+#include "framework/QtBackend.h"
+#include "gdi/Objects.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <thread>
+
+namespace fwtest {
+namespace {
+
+using gdi::RGB;
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "framework_gui_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until `done` or 5 s; answers `done()`.
+bool SpinUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+// A view that paints a staff-like picture in its colour, so its frame is recognisable.
+class StaffView : public TestView {
+public:
+    void OnDraw(gdi::DeviceContext& dc) override {
+        const gdi::Rect client = GetClientRect();
+        auto background = gdi::CreateSolidBrush(m_colour);
+        dc.FillRect(client, background.get());
+        for (int line = 0; line < 5; ++line) {
+            const int y = 20 + line * 8;
+            dc.MoveTo(10, y);
+            dc.LineTo(client.right - 10, y);
+        }
+    }
+    gdi::COLORREF m_colour = RGB(255, 255, 255);
+};
+
+class NoteStaff : public StaffView {
+public:
+    NoteStaff() { m_name = "note"; }
+};
+class PhraseStaff : public StaffView {
+public:
+    PhraseStaff() {
+        m_name = "phrase";
+        m_colour = RGB(220, 235, 255);
+    }
+};
+
+class GuiTest : public ::testing::Test {
+protected:
+    GuiTest() {
+        Application();
+        m_backend = std::make_unique<fw::QtBackend>();
+        m_app = std::make_unique<TestApp>();
+    }
+    void SetUp() override {
+        Log().clear();
+        m_folder = std::filesystem::temp_directory_path() / ("fwgui-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_folder);
+        m_app->AddDocTemplate(std::make_unique<fw::DocTemplate>(
+            kNoteTemplate, fw::ClassOf<TestDoc, fw::Document>("TestDoc"),
+            fw::ClassOf<SplitFrame, fw::Frame>("SplitFrame"),
+            fw::ClassOf<NoteStaff, fw::View>("NoteStaff"), "Note\n\n\n\n.mav"));
+        m_app->AddDocTemplate(std::make_unique<fw::DocTemplate>(
+            kPhraseTemplate, fw::ClassOf<TestDoc, fw::Document>("TestDoc"),
+            fw::ClassOf<SingleFrame, fw::Frame>("SingleFrame"),
+            fw::ClassOf<PhraseStaff, fw::View>("PhraseStaff"), "Phrase\n\n\n\n.mav"));
+        auto frame = std::make_unique<TestMainFrame>();
+        m_main = frame.get();
+        ASSERT_TRUE(m_main->Create("Mavon Cantrel", kMainMenu));
+        m_app->SetMainWnd(std::move(frame));
+        m_main->MoveWindow(0, 0, 900, 640);
+        m_main->ShowWindow(fw::SW_SHOW);
+    }
+    ~GuiTest() override {
+        m_app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_backend.reset();
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    std::string MakeFile(const std::string& name) {
+        const auto path = m_folder / name;
+        std::ofstream(path) << "x";
+        return path.string();
+    }
+    fw::DocTemplate& Template(int index) { return *m_app->GetDocManager().GetTemplates()[index]; }
+    void AddStatusBar(fw::Frame& frame, const char* text) {
+        QMainWindow* window = fw::QtFrameWindow(frame);
+        ASSERT_NE(window, nullptr);
+        window->statusBar()->showMessage(text);
+    }
+
+    std::unique_ptr<fw::QtBackend> m_backend;
+    std::unique_ptr<TestApp> m_app;
+    TestMainFrame* m_main = nullptr;
+    std::filesystem::path m_folder;
+};
+
+TEST_F(GuiTest, AMainFrameWithTwoChildFramesSplitterAndStatusBarsShowsTheViewsDrawing) {
+    fw::Document* doc = m_app->OpenDocumentFile(MakeFile("Lesson.mav"));
+    ASSERT_NE(doc, nullptr);
+    auto* split = static_cast<SplitFrame*>(m_main->MDIGetActive());
+    AddStatusBar(*split, "Note mode");
+    fw::ChildFrame* phrase = Template(1).CreateNewFrame(doc, nullptr);
+    ASSERT_NE(phrase, nullptr);
+    Template(1).InitialUpdateFrame(phrase, doc, true);
+    AddStatusBar(*phrase, "Phrase mode");
+    split->MoveWindow(10, 10, 420, 300);
+    phrase->MoveWindow(300, 160, 420, 300);
+    phrase->SetWindowText("Phrase - Stage 1");
+    split->SetWindowText("Note Recognition - Stage 1");
+    QApplication::processEvents();
+
+    auto* pane = static_cast<TestView*>(split->Splitter().GetPane(0, 0));
+    auto* note = static_cast<StaffView*>(split->Splitter().GetPane(1, 0));
+    ASSERT_TRUE(SpinUntil([&] { return pane->GetClientRect().Height() == 80; }));
+    EXPECT_GT(note->GetClientRect().Height(), 100);
+    EXPECT_EQ(m_main->MDIGetActive(), phrase);
+
+    // Drawing outside a paint reaches the screen image.
+    {
+        fw::WindowDC dc(*note);
+        auto red = gdi::CreateSolidBrush(RGB(200, 0, 0));
+        dc.FillRect(gdi::Rect{40, 60, 80, 90}, red.get());
+    }
+    QWidget* noteWidget = fw::QtWidget(*note);
+    ASSERT_NE(noteWidget, nullptr);
+    QApplication::processEvents();
+    const QImage shot = noteWidget->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(60, 75), QColor(200, 0, 0));
+    EXPECT_EQ(shot.pixelColor(30, 21), QColor(255, 255, 255)); // between staff lines
+    EXPECT_EQ(shot.pixelColor(30, 20), QColor(0, 0, 0));       // a staff line
+
+    const QImage all = fw::QtFrameWindow(*m_main)->grab().toImage();
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "fwcore";
+    std::filesystem::create_directories(out);
+    all.save(QString::fromStdString((out / "mainframe.png").string()));
+    EXPECT_EQ(fw::QtFrameWindow(*phrase)->statusBar()->currentMessage(), "Phrase mode");
+}
+
+TEST_F(GuiTest, AClickOnAnotherFrameIsAskedOfTheLayerWhichActivatesIt) {
+    fw::Document* doc = m_app->OpenDocumentFile(MakeFile("a.mav"));
+    auto* split = static_cast<SplitFrame*>(m_main->MDIGetActive());
+    split->MoveWindow(0, 0, 300, 250);
+    fw::ChildFrame* phrase = Template(1).CreateNewFrame(doc, nullptr);
+    Template(1).InitialUpdateFrame(phrase, doc, true);
+    phrase->MoveWindow(320, 0, 300, 250);
+    QApplication::processEvents();
+    ASSERT_EQ(m_main->MDIGetActive(), phrase);
+    Log().clear();
+    // A click into the timer pane: the note frame becomes active and the pane hands on.
+    QTest::mouseClick(fw::QtWidget(*split->Splitter().GetPane(0, 0)), Qt::LeftButton);
+    EXPECT_EQ(m_main->MDIGetActive(), split);
+    EXPECT_EQ(split->GetActiveView(), split->Splitter().GetPane(1, 0));
+    EXPECT_EQ(fw::QtMdiArea(*m_main)->activeSubWindow(), fw::QtWidget(*split));
+}
+
+TEST_F(GuiTest, TheCloseBoxAsksTheFrameWhichMayCloseTheWholeDocument) {
+    fw::Document* doc = m_app->OpenDocumentFile(MakeFile("a.mav"));
+    fw::ChildFrame* phrase = Template(1).CreateNewFrame(doc, nullptr);
+    Template(1).InitialUpdateFrame(phrase, doc, true);
+    QApplication::processEvents();
+    auto* sub = static_cast<QMdiSubWindow*>(fw::QtWidget(*phrase));
+    sub->close(); // the default close of a single-view frame destroys just that frame
+    EXPECT_FALSE(phrase->IsAlive());
+    EXPECT_EQ(doc->GetViews().size(), 2u);
+    ASSERT_NE(m_main->MDIGetActive(), nullptr);
+    auto* split = static_cast<QMdiSubWindow*>(fw::QtWidget(*m_main->MDIGetActive()));
+    split->close();
+    EXPECT_EQ(m_main->MDIGetActive(), nullptr);
+    EXPECT_EQ(TestDoc::s_alive, 0);
+}
+
+class TickWindow : public fw::Wnd {
+public:
+    void OnTimer(fw::UINT id) override { m_ticks.push_back(id); }
+    std::vector<fw::UINT> m_ticks;
+};
+
+TEST_F(GuiTest, AWindowTimerFiresOnTheEventLoopUntilKilled) {
+    TickWindow window;
+    ASSERT_TRUE(window.CreateWindowOf(fw::WindowKind::Other, m_main));
+    ASSERT_EQ(window.SetTimer(7, 20), 7u);
+    EXPECT_TRUE(SpinUntil([&] { return window.m_ticks.size() >= 3; }));
+    window.KillTimer(7);
+    const std::size_t ticks = window.m_ticks.size();
+    QTest::qWait(80);
+    EXPECT_EQ(window.m_ticks.size(), ticks);
+    EXPECT_EQ(window.m_ticks.front(), 7u);
+    window.DestroyWindow();
+}
+
+class ModalReceiver : public fw::Wnd {
+public:
+    ModalReceiver() { OnMessage(fw::WM_USER + 5, &ModalReceiver::OnBeat); }
+    fw::LRESULT OnBeat(fw::WPARAM wParam, fw::LPARAM) {
+        m_beats.push_back(static_cast<int>(wParam));
+        if (m_dialog && m_beats.size() == 3) {
+            m_dialog->done(QDialog::Accepted);
+        }
+        return 0;
+    }
+    QDialog* m_dialog = nullptr;
+    std::vector<int> m_beats;
+};
+
+TEST_F(GuiTest, PostedMessagesFromAnotherThreadArriveWhileAModalDialogRuns) {
+    ModalReceiver receiver;
+    ASSERT_TRUE(receiver.CreateWindowOf(fw::WindowKind::Other, m_main));
+    QDialog dialog(fw::QtFrameWindow(*m_main));
+    receiver.m_dialog = &dialog;
+    QTimer::singleShot(5000, &dialog, [&] { dialog.done(QDialog::Rejected); });
+    const platform::HWND handle = receiver.GetSafeHwnd();
+    std::thread poster;
+    QTimer::singleShot(0, &dialog, [&] {
+        poster = std::thread([handle] {
+            for (int i = 1; i <= 3; ++i) {
+                platform::PostMessage(handle, fw::WM_USER + 5, static_cast<platform::WPARAM>(i), 0);
+            }
+        });
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    if (poster.joinable()) {
+        poster.join();
+    }
+    EXPECT_EQ(receiver.m_beats, (std::vector<int>{1, 2, 3}));
+    receiver.DestroyWindow();
+}
+
+TEST_F(GuiTest, MessageBoxesShowTheirButtonsAndCaptionAndAnswerTheButtonChosen) {
+    struct Case {
+        unsigned type;
+        const char* caption;
+        QMessageBox::StandardButton press; // NoButton: Esc
+        int expected;
+        QString title;
+        QMessageBox::Icon icon;
+    } const cases[] = {
+        {platform::MB_OK | platform::MB_ICONINFORMATION, "File: Warning", QMessageBox::Ok,
+         platform::IDOK, "File: Warning", QMessageBox::Information},
+        {platform::MB_YESNO | platform::MB_ICONQUESTION, "Mavon", QMessageBox::No, platform::IDNO,
+         "Mavon", QMessageBox::Question},
+        {platform::MB_OKCANCEL | platform::MB_ICONERROR, "", QMessageBox::NoButton,
+         platform::IDCANCEL, "Error", QMessageBox::Critical},
+        {platform::MB_OK, nullptr, QMessageBox::NoButton, platform::IDOK, "Error",
+         QMessageBox::NoIcon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            icon = box->icon();
+            if (c.press == QMessageBox::NoButton) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->button(c.press)->click();
+            }
+        });
+        EXPECT_EQ(platform::MessageBox("Lesson \x93text\x94", c.caption, c.type), c.expected);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(icon, c.icon);
+    }
+}
+
+TEST_F(GuiTest, TheWaitCursorCoversTheProgramUntilTheLastWaitEnds) {
+    fw::BeginWaitCursor();
+    fw::BeginWaitCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    fw::EndWaitCursor();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    fw::EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+} // namespace fwtest
