@@ -37,7 +37,9 @@ struct ShippedLesson {
     fs::path built;
 };
 
-void PrintTo(const ShippedLesson& lesson, std::ostream* out) { *out << lesson.name; }
+void PrintTo(const ShippedLesson& lesson, std::ostream* out) {
+    *out << lesson.name;
+}
 
 std::vector<ShippedLesson> AllLessons() {
     std::vector<ShippedLesson> lessons;
@@ -261,13 +263,18 @@ TEST_P(ShippedLessonTest, QuantisedNotesAndRestsFillEveryMeasure) {
                     static_cast<std::uint32_t>(MeasureToTicks(&m_list, measure, &ticksPerMeasure));
                 TrackHeader* track = TrackListFind(&m_list, target);
                 int noteOns = 0;
+                std::set<std::uint32_t> onsets;
                 for (std::uint32_t i = 0; i < track->count; ++i) {
                     const std::uint32_t t = EventGetTime(&track->events[i]);
                     if (EventIsNoteOn(&track->events[i]) && t >= start &&
-                        t < start + static_cast<std::uint32_t>(ticksPerMeasure))
+                        t < start + static_cast<std::uint32_t>(ticksPerMeasure)) {
                         ++noteOns;
+                        onsets.insert(t);
+                    }
                 }
                 EXPECT_EQ(notes, noteOns) << "notes lost to quantising";
+                EXPECT_EQ(items.GetCount(), onsets.size())
+                    << "notes played one after the other shown as one chord";
                 if (fingering != 0 && count > 0)
                     fingeringsAttached +=
                         AttachFingerings(&m_list, fingering, measure, grid, &items);
