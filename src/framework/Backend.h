@@ -29,9 +29,20 @@ enum class WindowKind {
 
 enum class Cursor { Arrow, Wait };
 
+// Sizes of the desktop and its standard parts, pixels.
+enum class SystemMetric {
+    CxScreen,  // primary screen width
+    CyScreen,  // primary screen height
+    CxVScroll, // width of a vertical scroll bar
+    CyHScroll, // height of a horizontal scroll bar
+    CxFrame,   // width of a sizing frame border
+    CyFrame,   // height of a sizing frame border
+};
+
 // A window's presence in the toolkit. Coordinates are device pixels in the parent's client area.
 class WindowPeer {
 public:
+    static constexpr int SW_SHOWNORMAL_STATE = 1;
     virtual ~WindowPeer();
     virtual void SetTitle(const std::string& title) = 0;
     virtual void SetVisible(bool visible) = 0;
@@ -48,6 +59,11 @@ public:
     virtual void Invalidate(const gdi::Rect* area, bool erase) = 0;
     // Shows the back buffer as it is now (after drawing through a window device context).
     virtual void ShowBackBuffer() = 0;
+    // SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINIMIZED (SW_HIDE when hidden).
+    virtual int GetShowState() const { return SW_SHOWNORMAL_STATE; }
+    // The rectangle the window has when neither maximised nor minimised.
+    virtual gdi::Rect GetNormalGeometry() const { return GetGeometry(); }
+    virtual void SetNormalGeometry(const gdi::Rect& rect) { SetGeometry(rect); }
     // The splitter's row heights (Splitter peers only).
     virtual void SetRowHeights(const int* heights, int rows) {
         (void)heights;
@@ -74,6 +90,7 @@ public:
     virtual void Quit(int exitCode) = 0;
 
     virtual void SetCursor(Cursor cursor) = 0;
+    virtual int GetSystemMetric(SystemMetric metric) const = 0;
 
     // Whether the toolkit lays out frames' clients and splitter panes itself (reporting the sizes
     // with NotifySize); when not, the core does.

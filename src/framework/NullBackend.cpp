@@ -13,7 +13,35 @@ public:
     NullPeer(NullBackend& backend, const Wnd& wnd, gdi::Rect geometry)
         : m_backend(backend), m_wnd(wnd), m_geometry(geometry) {}
     void SetTitle(const std::string&) override {}
-    void SetVisible(bool) override {}
+    void SetVisible(bool visible) override { m_state = visible ? 1 : 0; }
+    void Show(int showCmd) override {
+        // Show commands as the desktop keeps them: a plain show keeps the maximised state.
+        switch (showCmd) {
+        case 0:
+            m_state = 0;
+            break;
+        case 3:
+            m_state = 3;
+            break;
+        case 2:
+        case 6:
+            m_state = 2;
+            break;
+        case 1:
+        case 9:
+            m_state = 1;
+            break;
+        default:
+            if (m_state == 0) {
+                m_state = m_lastShown;
+            }
+            break;
+        }
+        if (m_state != 0) {
+            m_lastShown = m_state;
+        }
+    }
+    int GetShowState() const override { return m_state; }
     void SetGeometry(const gdi::Rect& rect) override { m_geometry = rect; }
     gdi::Rect GetGeometry() const override { return m_geometry; }
     gdi::Size GetClientSize() const override {
@@ -28,6 +56,8 @@ private:
     NullBackend& m_backend;
     const Wnd& m_wnd;
     gdi::Rect m_geometry;
+    int m_state = 0;
+    int m_lastShown = 1;
 };
 
 NullBackend::NullBackend() : m_previous(SetBackend(this)) {}
@@ -109,6 +139,22 @@ int NullBackend::Run() {
 void NullBackend::Quit(int exitCode) {
     m_exitCode = exitCode;
     m_quit = true;
+}
+
+int NullBackend::GetSystemMetric(SystemMetric metric) const {
+    switch (metric) {
+    case SystemMetric::CxScreen:
+        return m_screen.cx;
+    case SystemMetric::CyScreen:
+        return m_screen.cy;
+    case SystemMetric::CxVScroll:
+    case SystemMetric::CyHScroll:
+        return 16;
+    case SystemMetric::CxFrame:
+    case SystemMetric::CyFrame:
+        return 4;
+    }
+    return 0;
 }
 
 int NullBackend::MirrorCount(const Wnd& wnd) const {

@@ -27,6 +27,8 @@ public:
     int Run() override;
     void Quit(int exitCode) override;
     void SetCursor(Cursor cursor) override { m_cursor = cursor; }
+    // The screen set with SetScreenSize, 16-pixel scroll bars, 4-pixel frame borders.
+    int GetSystemMetric(SystemMetric metric) const override;
 
     // Moves the clock by `ms` milliseconds, firing due timers in deadline order (a timer due
     // several times fires that many times). Answers the number of timer calls.
@@ -34,7 +36,7 @@ public:
     std::uint64_t Now() const { return m_now; }
     bool HasTimer(platform::HWND window, platform::UINT id) const;
     Cursor GetCursor() const { return m_cursor; }
-    // Sizes new main frames are given (client area).
+    // The screen size, which new main frames are also given as their size.
     void SetScreenSize(int cx, int cy) {
         m_screen.cx = cx;
         m_screen.cy = cy;

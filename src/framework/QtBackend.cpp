@@ -18,7 +18,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 #include <atomic>
@@ -488,6 +490,34 @@ public:
             m_window->activateWindow();
         }
     }
+    int GetShowState() const override {
+        if (!m_window || !m_window->isVisible()) {
+            return SW_HIDE;
+        }
+        if (m_window->isMinimized()) {
+            return SW_SHOWMINIMIZED;
+        }
+        return m_window->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    }
+    gdi::Rect GetNormalGeometry() const override {
+        if (!m_window) {
+            return {};
+        }
+        const QRect normal = m_window->normalGeometry();
+        return FromQRect(normal.isEmpty() ? m_window->geometry() : normal);
+    }
+    void SetNormalGeometry(const gdi::Rect& rect) override {
+        if (!m_window) {
+            return;
+        }
+        MirrorGuard guard;
+        // Qt keeps a normal rectangle only for a normal window: restore first, the placement's
+        // show command follows.
+        if (m_window->isMaximized() || m_window->isMinimized()) {
+            m_window->showNormal();
+        }
+        m_window->setGeometry(ToQRect(rect));
+    }
 
 private:
     QPointer<MainWindow> m_window;
@@ -810,6 +840,25 @@ void QtBackend::Quit(int exitCode) {
     if (m_impl->running) {
         QCoreApplication::exit(exitCode);
     }
+}
+
+int QtBackend::GetSystemMetric(SystemMetric metric) const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QStyle* style = QApplication::style();
+    switch (metric) {
+    case SystemMetric::CxScreen:
+        return area.width();
+    case SystemMetric::CyScreen:
+        return area.height();
+    case SystemMetric::CxVScroll:
+    case SystemMetric::CyHScroll:
+        return style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
+    case SystemMetric::CxFrame:
+    case SystemMetric::CyFrame:
+        return style ? std::max(style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth), 1) : 4;
+    }
+    return 0;
 }
 
 void QtBackend::SetCursor(Cursor cursor) {

@@ -34,6 +34,7 @@ public:
     int Run() override;
     void Quit(int exitCode) override;
     void SetCursor(Cursor cursor) override;
+    int GetSystemMetric(SystemMetric metric) const override;
 
     struct Impl;
 

@@ -201,10 +201,64 @@ void Wnd::SetWindowText(const std::string& text) {
     }
 }
 
+int GetSystemMetrics(SystemMetric metric) {
+    return GetBackend().GetSystemMetric(metric);
+}
+
+bool Wnd::GetWindowPlacement(WindowPlacement& placement) const {
+    if (m_destroyed || !m_peer) {
+        return false;
+    }
+    placement = WindowPlacement{};
+    int state = m_peer->GetShowState();
+    if (m_pendingShow >= 0 && !m_visible) {
+        state = m_pendingShow;
+    }
+    placement.showCmd = static_cast<UINT>(state == SW_HIDE ? SW_SHOWNORMAL : state);
+    placement.flags = state == SW_SHOWMAXIMIZED ? WPF_RESTORETOMAXIMIZED : 0;
+    placement.minPosition = gdi::Point{-1, -1};
+    placement.maxPosition = gdi::Point{-GetSystemMetrics(SystemMetric::CxFrame),
+                                       -GetSystemMetrics(SystemMetric::CyFrame)};
+    placement.normalPosition = m_peer->GetNormalGeometry();
+    return true;
+}
+
+bool Wnd::SetWindowPlacement(const WindowPlacement& placement) {
+    if (m_destroyed || !m_peer) {
+        return false;
+    }
+    DispatchScope scope;
+    m_peer->SetNormalGeometry(placement.normalPosition);
+    const gdi::Size size = m_peer->GetClientSize();
+    NotifySize(size.cx, size.cy);
+    const int showCmd = static_cast<int>(placement.showCmd);
+    if (m_visible) {
+        ShowWindow(showCmd);
+    } else {
+        m_pendingShow = showCmd;
+    }
+    return true;
+}
+
+bool Wnd::IsZoomed() const {
+    return m_peer && m_visible && m_peer->GetShowState() == SW_SHOWMAXIMIZED;
+}
+
+bool Wnd::IsIconic() const {
+    return m_peer && m_visible && m_peer->GetShowState() == SW_SHOWMINIMIZED;
+}
+
 bool Wnd::ShowWindow(int showCmd) {
     const bool was = m_visible;
     if (m_destroyed) {
         return was;
+    }
+    // A plain show of a window that was placed but never shown uses the placement's command.
+    if (m_pendingShow >= 0 && showCmd == SW_SHOW) {
+        showCmd = m_pendingShow;
+    }
+    if (showCmd != SW_HIDE) {
+        m_pendingShow = -1;
     }
     m_visible = showCmd != SW_HIDE;
     if (m_peer) {

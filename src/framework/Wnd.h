@@ -47,6 +47,20 @@ enum : int {
     SW_SHOWDEFAULT = 10,
 };
 
+// Where a top-level window is: the platform's window-placement record, field for field.
+struct WindowPlacement {
+    UINT length = sizeof(WindowPlacement);
+    UINT flags = 0;   // WPF_RESTORETOMAXIMIZED when a minimised window restores to maximised
+    UINT showCmd = 1; // SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINIMIZED
+    gdi::Point minPosition;
+    gdi::Point maxPosition;
+    gdi::Rect normalPosition;
+};
+inline constexpr UINT WPF_RESTORETOMAXIMIZED = 2;
+
+// The desktop's metric (GetSystemMetrics).
+int GetSystemMetrics(SystemMetric metric);
+
 class Frame;
 
 class Wnd : public CmdTarget, public platform::MessageTarget {
@@ -95,6 +109,14 @@ public:
     gdi::Rect GetWindowRect() const;
     // (0, 0, client width, client height).
     gdi::Rect GetClientRect() const;
+
+    // Placement of a top-level window. GetWindowPlacement answers false for a destroyed window;
+    // SetWindowPlacement moves the window to the normal rectangle and shows it by showCmd when it
+    // is visible (a hidden window keeps it for its first show).
+    bool GetWindowPlacement(WindowPlacement& placement) const;
+    bool SetWindowPlacement(const WindowPlacement& placement);
+    bool IsZoomed() const;
+    bool IsIconic() const;
 
     // Schedules a repaint (views draw their back buffer; other windows repaint themselves).
     void Invalidate(bool erase = true);
@@ -166,6 +188,7 @@ private:
     std::string m_title;
     bool m_visible = false;
     bool m_destroyed = false;
+    int m_pendingShow = -1; // a placement's show command kept for the first show
     gdi::Size m_size;
     bool m_sizeKnown = false;
     std::unordered_map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> m_messages;
