@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -47,6 +48,13 @@ bool SpinUntil(const std::function<bool()>& done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();
+}
+
+// Runs a real event loop (one that sleeps between events) for `ms` milliseconds.
+void RunLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // A view that paints a staff-like picture in its colour, so its frame is recognisable.
@@ -201,6 +209,43 @@ TEST_F(GuiTest, TheCloseBoxAsksTheFrameWhichMayCloseTheWholeDocument) {
     split->close();
     EXPECT_EQ(m_main->MDIGetActive(), nullptr);
     EXPECT_EQ(TestDoc::s_alive, 0);
+}
+
+class CountingApp : public TestApp {
+public:
+    bool OnIdle(long count) override {
+        ++m_idles;
+        return TestApp::OnIdle(count);
+    }
+    int m_idles = 0;
+};
+
+TEST_F(GuiTest, AnIdleProgramSleepsAndAWindowTimerWakesTheIdlePass) {
+    // A second application object takes over for this test.
+    m_app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto app = std::make_unique<CountingApp>();
+    auto frame = std::make_unique<fw::MainFrame>();
+    ASSERT_TRUE(frame->Create("Idle", kMainMenu));
+    frame->ShowWindow(fw::SW_SHOW);
+    fw::MainFrame* main = frame.get();
+    app->SetMainWnd(std::move(frame));
+    RunLoopFor(300); // let showing the window settle
+    const int settled = app->m_idles;
+    RunLoopFor(500);
+    EXPECT_LE(app->m_idles - settled, 1);
+
+    class Ticker : public fw::Wnd {
+    } ticker;
+    ASSERT_TRUE(ticker.CreateWindowOf(fw::WindowKind::Other, main));
+    ticker.SetTimer(1, 50);
+    const int before = app->m_idles;
+    RunLoopFor(500);
+    // The timer's calls wake the pass, which is throttled to one per 100 ms.
+    EXPECT_GE(app->m_idles - before, 1);
+    EXPECT_LE(app->m_idles - before, 6);
+    ticker.DestroyWindow();
+    m_app = std::move(app);
 }
 
 class TickWindow : public fw::Wnd {
