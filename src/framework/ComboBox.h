@@ -8,6 +8,7 @@
 // on an item); choices made by code and moving through the open list notify nothing.
 // UI thread.
 
+#include "framework/DataExchange.h"
 #include "gdi/DeviceContext.h"
 #include "gdi/Types.h"
 
@@ -43,7 +44,7 @@ public:
     // items show their texts.
     void SetMeasureItem(std::function<int(int index)> measure) { m_measure = std::move(measure); }
     void SetDrawItem(std::function<void(const ComboDrawItem&)> draw);
-    // The committed choice: (CBN_SELCHANGE).
+    // The committed choice: CBN_SELCHANGE (DataExchange.h).
     void SetNotify(std::function<void(int code)> notify) { m_notify = std::move(notify); }
 
     // Draws what the box would show into `dc` (for tests and for the closed field).

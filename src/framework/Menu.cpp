@@ -1,9 +1,14 @@
 #include "framework/Menu.h"
 
 #include "framework/DialogWindow.h"
+#include "framework/App.h"
 #include "framework/DocTemplate.h"
+#include "framework/Document.h"
+#include "framework/FileDialog.h"
 #include "framework/Frame.h"
 #include "framework/Globals.h"
+#include "framework/Help.h"
+#include "framework/Print.h"
 #include "framework/QtBackend.h"
 #include "framework/RecentFileList.h"
 #include "framework/StringTable.h"
@@ -27,7 +32,65 @@ bool IsRecentId(UINT id) {
 
 } // namespace
 
-CommandActions::CommandActions(MainFrame& frame) : m_frame(frame), m_owner(new QObject) {}
+CommandActions::CommandActions(MainFrame& frame) : m_frame(frame), m_owner(new QObject) {
+    auto always = [] { return true; };
+    auto activeView = [this]() -> View* {
+        ChildFrame* child = m_frame.MDIGetActive();
+        return child ? child->GetActiveView() : nullptr;
+    };
+    SetBuiltIn(
+        ID_FILE_NEW,
+        [] {
+            if (App* app = GetApp())
+                app->GetDocManager().OnFileNew();
+        },
+        [] { return GetApp() != nullptr; });
+    SetBuiltIn(
+        ID_FILE_OPEN,
+        [] {
+            if (App* app = GetApp())
+                FileOpen(*app);
+        },
+        [] { return GetApp() != nullptr; });
+    SetBuiltIn(
+        ID_FILE_CLOSE,
+        [this] {
+            if (Document* doc = m_frame.GetActiveDocument())
+                doc->OnCloseDocument();
+        },
+        [this] { return m_frame.MDIGetActive() && m_frame.GetActiveDocument(); });
+    SetBuiltIn(
+        ID_FILE_PRINT,
+        [activeView] {
+            if (View* view = activeView())
+                FilePrint(*view);
+        },
+        [activeView] { return activeView() != nullptr; });
+    SetBuiltIn(
+        ID_APP_EXIT, [this] { m_frame.SendMessage(WM_CLOSE); }, always);
+    SetBuiltIn(
+        ID_HELP_INDEX, [] { OpenHelp(GetHelpFile()); }, always);
+    SetBuiltIn(
+        ID_HELP_USING,
+        [] { MessageBox(kMsgUsingHelp, platform::MB_OK | platform::MB_ICONINFORMATION); }, always);
+    for (const bool next : {true, false})
+        SetBuiltIn(
+            next ? ID_NEXT_PANE : ID_PREV_PANE,
+            [this, next] {
+                ChildFrame* child = m_frame.MDIGetActive();
+                if (!child || child->GetViews().size() < 2)
+                    return;
+                const auto& views = child->GetViews();
+                const auto at = std::find(views.begin(), views.end(), child->GetActiveView());
+                const std::size_t i = at == views.end() ? 0 : at - views.begin();
+                const std::size_t n = views.size();
+                child->SetActiveView(views[next ? (i + 1) % n : (i + n - 1) % n]);
+            },
+            [this] {
+                ChildFrame* child = m_frame.MDIGetActive();
+                return child && child->GetViews().size() > 1;
+            });
+}
 
 CommandActions::~CommandActions() = default;
 

@@ -6,10 +6,10 @@
 // accelerator text shown at the right, e.g. "&Open...\tCtrl+O") and a command id; an item with
 // id 0 and no sub-items is a separator; an item with sub-items is a submenu.
 //
-//   menus.AddMenu(2, {{"&File", 0, {{"&Open...\tCtrl+O", ID_FILE_OPEN}, {"", 0},
-//                                   {"Recent File", ID_FILE_MRU_FILE1}, {"", 0},
-//                                   {"E&xit", ID_APP_EXIT}}},
-//                     {"&View", 0, {{"&Toolbar", ID_VIEW_TOOLBAR}}}});
+//   menus.AddMenu(2, {{"&File", {{"&Open...\tCtrl+O", ID_FILE_OPEN}, {},
+//                                {"Recent File", ID_FILE_MRU_FILE1}, {},
+//                                {"E&xit", ID_APP_EXIT}}},
+//                     {"&View", {{"&Toolbar", 59392}}}});
 //
 // Every command id has one QAction per main frame (CommandActions), shared by its menu items and
 // toolbar buttons, so an item shows the image of its toolbar button. Choosing an item runs the
@@ -26,10 +26,14 @@
 // The frame's menu follows the active child frame's template (MainFrame::SetMenuSwitch); a menu
 // id without a table leaves the menu bar as it is.
 //
-// The MDI window commands work without handlers of their own: New Window opens another frame of
-// the active document's template, Cascade and Arrange Icons use the MDI area's arrangement, and
-// the two tiles lay the visible child frames out in rows (horizontal) or in columns (vertical).
-// A handler on the route, when there is one, takes the command instead. UI thread.
+// The framework's commands work without handlers of their own: File New, Open (the open-file
+// dialog, FileDialog.h), Close (the active document), Print (the active view, Print.h), Exit
+// (closes the main window), Help Index (opens the help file, Help.h), Using Help, Next and
+// Previous Pane (the active child frame's views in turn). The MDI window commands likewise: New
+// Window opens another frame of the active document's template, Cascade and Arrange Icons use the
+// MDI area's arrangement, and the two tiles lay the visible child frames out in rows (horizontal)
+// or in columns (vertical). A handler on the route, when there is one, takes the command instead.
+// UI thread.
 
 #include "framework/CmdTarget.h"
 #include "gdi/Types.h"
@@ -53,6 +57,10 @@ class RecentFileList;
 
 // Command ids of the framework's own commands.
 enum : UINT {
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_PRINT = 57607,
     ID_FILE_MRU_FILE1 = 57616,
     ID_FILE_MRU_LAST = 57631,
     ID_WINDOW_NEW = 57648,
@@ -60,9 +68,19 @@ enum : UINT {
     ID_WINDOW_CASCADE = 57650,
     ID_WINDOW_TILE_HORZ = 57651,
     ID_WINDOW_TILE_VERT = 57652,
+    ID_APP_EXIT = 57665,
+    ID_HELP_INDEX = 57666,
+    ID_HELP_USING = 57668,
+    ID_NEXT_PANE = 57680,
+    ID_PREV_PANE = 57681,
 };
 
 struct MenuItem {
+    MenuItem() = default; // a separator ({} in a table)
+    MenuItem(std::string text, UINT id) : text(std::move(text)), id(id) {}
+    MenuItem(std::string text, std::vector<MenuItem> items)
+        : text(std::move(text)), items(std::move(items)) {}
+
     std::string text;
     UINT id = 0;
     std::vector<MenuItem> items;

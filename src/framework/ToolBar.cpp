@@ -147,6 +147,7 @@ bool ToolBar::Create(MainFrame& frame, UINT barId, const std::string& title) {
     m_bar->installEventFilter(m_filter);
     SetTitle(title);
     window->addToolBar(Qt::TopToolBarArea, m_bar);
+    m_bar->show(); // a bar added to a window already shown stays hidden otherwise
     frame.AddControlBar(this);
     ShowWindow(SW_SHOW);
     QObject::connect(m_bar, &QToolBar::visibilityChanged, m_bar, [this](bool) {
@@ -186,6 +187,9 @@ bool ToolBar::SetButtons(const std::vector<UINT>& ids) {
         } else {
             slot.image = image++;
             QAction* action = m_actions.Action(id);
+            const std::string tip = GetTooltip(id);
+            if (!tip.empty())
+                action->setToolTip(TextToQt(tip));
             m_bar->addAction(action);
             slot.item = action;
             ApplyImage(slot);

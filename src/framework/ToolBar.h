@@ -38,6 +38,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <QToolBar>
 
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ class QAction;
 class QEvent;
 class QLabel;
 class QMainWindow;
-class QToolBar;
+
 class QWidget;
 
 namespace fw {

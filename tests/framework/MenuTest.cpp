@@ -1,0 +1,206 @@
+// Menus and accelerators on the main frame's route: update handlers when a menu opens, the
+// disabled rule for menu items and keys, the recent-file entries, tiling.
+
+#include "UiFixture.h"
+
+#include "framework/Accel.h"
+#include "framework/Dialog.h"
+#include "framework/RecentFileList.h"
+#include "framework/StringTable.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+using namespace uitest;
+
+[[maybe_unused]] ::testing::Environment* const g_qt =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+enum : fw::UINT {
+    kRun = 40100,      // handled, no update handler: enabled
+    kDisabled = 40101, // handled, update handler disables it
+    kNoHandler = 40102,
+    kChecked = 40103,  // update handler checks it
+    kHalf = 40104,     // update handler sets the indeterminate state
+    kRenamed = 40105,  // update handler sets its text
+};
+
+class MenuTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        for (fw::UINT id : {kRun, kDisabled, kChecked, kHalf, kRenamed})
+            m_main->AddCommand(id, id, [](fw::UINT id) { Log().push_back(std::to_string(id)); });
+        m_main->AddUpdate(kDisabled, kDisabled, [](fw::CmdUI& ui) { ui.Enable(false); });
+        m_main->AddUpdate(kChecked, kChecked, [](fw::CmdUI& ui) {
+            ui.Enable();
+            ui.SetCheck(1);
+        });
+        m_main->AddUpdate(kHalf, kHalf, [](fw::CmdUI& ui) {
+            ui.Enable();
+            ui.SetCheck(2);
+        });
+        m_main->AddUpdate(kRenamed, kRenamed, [](fw::CmdUI& ui) {
+            ui.Enable();
+            ui.SetText("&Renamed");
+        });
+        m_menus = std::make_unique<fw::MenuManager>(*m_main, *m_actions);
+        m_menus->AddMenu(2, {{"&Game",
+                              {{"&Run\tR", kRun},
+                               {"&Disabled", kDisabled},
+                               {},
+                               {"&No handler", kNoHandler},
+                               {"&Checked", kChecked},
+                               {"&Half", kHalf},
+                               {"&Old", kRenamed}}},
+                             {"&File", {{"Recent File", fw::ID_FILE_MRU_FILE1}, {},
+                                        {"E&xit", fw::ID_APP_EXIT}}}});
+        m_menus->ShowMenu(2);
+    }
+    void TearDown() override {
+        m_menus.reset();
+        UiTest::TearDown();
+    }
+    QAction* Item(int popup, const QString& text) {
+        for (QAction* a : m_menus->Popups()[static_cast<std::size_t>(popup)]->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+    std::unique_ptr<fw::MenuManager> m_menus;
+};
+
+TEST_F(MenuTest, OpeningAMenuRunsTheUpdateHandlersOfItsItems) {
+    ASSERT_EQ(m_menus->Popups().size(), 2u);
+    QMenu* game = m_menus->Popups()[0];
+    m_menus->UpdateMenu(game);
+    EXPECT_TRUE(Item(0, "&Run\tR")->isEnabled());
+    EXPECT_FALSE(Item(0, "&Disabled")->isEnabled());
+    EXPECT_FALSE(Item(0, "&No handler")->isEnabled());
+    EXPECT_TRUE(Item(0, "&Checked")->isChecked());
+    EXPECT_FALSE(Item(0, "&Half")->isChecked()); // indeterminate shows unchecked
+    EXPECT_TRUE(Item(0, "&Half")->isEnabled());
+    EXPECT_EQ(Item(0, "&Old"), nullptr);
+    EXPECT_NE(Item(0, "&Renamed"), nullptr);
+}
+
+TEST_F(MenuTest, ChoosingAnItemRunsItsCommandUnlessItsUpdateHandlerDisablesIt) {
+    m_menus->UpdateMenu(m_menus->Popups()[0]);
+    Item(0, "&Run\tR")->trigger();
+    // A disabled item cannot be chosen in a menu, but its action can be triggered from code
+    // (or reach the route another way): the rule still stops it.
+    Item(0, "&Disabled")->setEnabled(true);
+    Item(0, "&Disabled")->trigger();
+    EXPECT_EQ(Log(), (std::vector<std::string>{std::to_string(kRun)}));
+}
+
+TEST_F(MenuTest, RecentFilesShowAtThePlaceholderOrThePlaceholderDisabled) {
+    fw::RecentFileList recent;
+    m_menus->SetRecentFiles(&recent);
+    QMenu* file = m_menus->Popups()[1];
+    m_menus->UpdateMenu(file);
+    QList<QAction*> items = file->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0]->isVisible());
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_EQ(items[0]->text(), "Recent File");
+
+    recent.Add("/l/first.mav");
+    recent.Add("/l/second.mav");
+    m_menus->UpdateMenu(file);
+    m_menus->UpdateMenu(file); // opening twice does not add the entries twice
+    items = file->actions();
+    QStringList shown;
+    for (QAction* a : items)
+        if (a->isVisible() && !a->isSeparator())
+            shown << a->text();
+    EXPECT_EQ(shown, (QStringList{"&1 /l/second.mav", "&2 /l/first.mav", "E&xit"}));
+
+    // An entry runs its command id: the first entry is ID_FILE_MRU_FILE1.
+    fw::UINT opened = 0;
+    m_main->AddCommand(fw::ID_FILE_MRU_FILE1, fw::ID_FILE_MRU_FILE1 + 7,
+                       [&opened](fw::UINT id) { opened = id; });
+    m_menus->UpdateMenu(file);
+    items = file->actions();
+    items[2]->trigger();
+    EXPECT_EQ(opened, fw::ID_FILE_MRU_FILE1 + 1);
+}
+
+TEST_F(MenuTest, HoveringAnItemShowsItsPromptInTheMessagePane) {
+    struct Bar : fw::MessageBar {
+        std::string text;
+        void SetMessageText(const std::string& t) override { text = t; }
+        void SetIdleText() override { text = "idle"; }
+    } bar;
+    m_main->SetMessageBar(&bar);
+    fw::SetString(kRun, "Run the thing\nRun");
+    Item(0, "&Run\tR")->hover();
+    EXPECT_EQ(bar.text, "Run the thing");
+    m_actions->ShowPrompt(0);
+    EXPECT_EQ(bar.text, "idle");
+    m_main->SetMessageBar(nullptr);
+}
+
+// Keys through the window system, as a user presses them.
+void Press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(w, key, mods);
+    QApplication::processEvents();
+}
+
+TEST_F(MenuTest, AcceleratorsKeepTheDisabledRuleAndTellTheKeyPadApart) {
+    const fw::UINT kNextStage = 40024;
+    m_main->AddCommand(kNextStage, kNextStage,
+                       [](fw::UINT id) { Log().push_back(std::to_string(id)); });
+    fw::Accelerators keys(*m_actions, {{Qt::Key_R, 0, kRun},
+                                       {Qt::Key_D, 0, kDisabled},
+                                       {Qt::Key_N, 0, kNoHandler},
+                                       {Qt::Key_W, fw::kAccelCtrl, kRun},
+                                       {Qt::Key_Plus, fw::kAccelCtrl | fw::kAccelKeypad,
+                                        kNextStage}});
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    QWidget* focus = Window();
+    Press(focus, Qt::Key_R);
+    Press(focus, Qt::Key_D);
+    Press(focus, Qt::Key_N);
+    Press(focus, Qt::Key_Plus, Qt::ControlModifier); // the main keyboard's plus: not bound
+    Press(focus, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    Press(focus, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(Log(), (std::vector<std::string>{std::to_string(kRun), std::to_string(kNextStage),
+                                               std::to_string(kRun)}));
+}
+
+TEST_F(MenuTest, AcceleratorsDoNotFireWhileADialogHasTheFocus) {
+    fw::Accelerators keys(*m_actions, {{Qt::Key_R, 0, kRun}});
+    fw::DialogLayout layout;
+    layout.caption = "Modal";
+    layout.width = 100;
+    layout.height = 40;
+    layout.items = {{fw::ControlKind::Edit, 10, "", 4, 4, 60, 12, 0},
+                    {fw::ControlKind::DefaultButton, fw::IDOK, "OK", 4, 20, 40, 14, 0}};
+    fw::Dialog dialog(layout);
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+        QTest::keyClick(modal, Qt::Key_R);
+        QApplication::processEvents();
+        dialog.EndDialog(fw::IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), fw::IDOK);
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST(TileRectsTest, RowsOrColumnsWithTheRemainderInTheLast) {
+    const gdi::Rect area{0, 0, 100, 50};
+    EXPECT_EQ(fw::TileRects(3, area, true),
+              (std::vector<gdi::Rect>{{0, 0, 100, 16}, {0, 16, 100, 32}, {0, 32, 100, 50}}));
+    EXPECT_EQ(fw::TileRects(2, area, false),
+              (std::vector<gdi::Rect>{{0, 0, 50, 50}, {50, 0, 100, 50}}));
+    EXPECT_TRUE(fw::TileRects(0, area, true).empty());
+}
+
+} // namespace
