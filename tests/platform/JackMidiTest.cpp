@@ -87,7 +87,7 @@ TEST_F(JackMidiTest, KeyboardReachesTheOpenedInput) {
     ASSERT_TRUE(Prime([&] { keys.Play(kJackPrimer); }, [&] { return log.primed.load(); }));
     ASSERT_EQ(m_midi->MidiInStop(in), MMSYSERR_NOERROR);
     keys.Play(0x7F3C90); // while stopped: not delivered
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(keys.Settle());
     EXPECT_EQ(log.count.load(), 0);
     ASSERT_EQ(m_midi->MidiInStart(in), MMSYSERR_NOERROR);
     const std::vector<DWORD> played{0x643C90, 0x0540B1, 0x0007C2, 0x003C80};
@@ -103,7 +103,7 @@ TEST_F(JackMidiTest, KeyboardReachesTheOpenedInput) {
 
     ASSERT_EQ(m_midi->MidiInClose(in), MMSYSERR_NOERROR);
     keys.Play(0x7F3C90);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(keys.Settle());
     EXPECT_EQ(log.count.load(), 4);
 }
 

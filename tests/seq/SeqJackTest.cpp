@@ -57,7 +57,8 @@ protected:
     }
     seq::Sequencer& Seq() { return *m_sequencer; }
 
-    // The keyboard plays until its message has come through to the capture window.
+    // The keyboard plays until its message has come through to the capture window; then every
+    // primer still on its way is let through, so none lands in a recording.
     bool PrimeInput() {
         for (int i = 0; i < 100; ++i) {
             m_keys->Play(kJackPrimer);
@@ -69,7 +70,7 @@ protected:
                         return false;
                     },
                     100ms))
-                return true;
+                return m_keys->Settle();
         }
         return false;
     }
@@ -147,10 +148,18 @@ TEST_F(SeqJackTest, FindsTheClientsByNameRecordsAndPlays) {
     Seq().SeqRegisterTrackList(empty.List());
     Seq().SeqSetTime(1000);
     ASSERT_EQ(Seq().SeqStartRecord(100000, buffer), 1);
+    auto recorded = [&] { return std::atomic_ref<std::uint32_t>(buffer->count).load(); };
+    // Song positions read around each arrival bound its stamp, however late the cycles run.
+    const std::uint32_t beforeOn = Seq().SeqGetTime();
     m_keys->Play(Msg(0x90, 64, 90));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitFor([&] { return recorded() >= 1; }));
+    const std::uint32_t afterOn = Seq().SeqGetTime();
+    // The key is held for 100 ticks of the song (500 ms at 0.2 ticks per ms).
+    ASSERT_TRUE(WaitFor([&] { return Seq().SeqGetTime() >= afterOn + 100; }));
+    const std::uint32_t beforeOff = Seq().SeqGetTime();
     m_keys->Play(Msg(0x80, 64, 0));
-    ASSERT_TRUE(WaitFor([&] { return std::atomic_ref<std::uint32_t>(buffer->count).load() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return recorded() >= 2; }));
+    const std::uint32_t afterOff = Seq().SeqGetTime();
     Seq().SeqStopRecord();
     MidiEvent on{};
     MidiEvent off{};
@@ -159,10 +168,12 @@ TEST_F(SeqJackTest, FindsTheClientsByNameRecordsAndPlays) {
     EXPECT_EQ(on.message, Msg(0x90, 64, 90));
     EXPECT_EQ(off.message, Msg(0x80, 64, 0));
     EXPECT_EQ(on.deviceId, table.inputs[0].deviceId);
-    EXPECT_GE(on.ticks, 1000u);
-    EXPECT_LT(on.ticks, 1040u);
-    // 500 ms at 0.2 ticks per ms, give or take a JACK cycle or two on either side.
-    EXPECT_NEAR(static_cast<double>(off.ticks - on.ticks), 100.0, 25.0);
+    EXPECT_GE(beforeOn, 1000u);
+    EXPECT_GE(on.ticks, beforeOn);
+    EXPECT_LE(on.ticks, afterOn);
+    EXPECT_GE(off.ticks, beforeOff);
+    EXPECT_LE(off.ticks, afterOff);
+    EXPECT_GE(off.ticks - on.ticks, 100u);
     FreeMidiEventBuffer(buffer);
 }
 
@@ -182,8 +193,7 @@ TEST_F(SeqJackTest, SurvivesTheKeyboardLeavingDuringARecording) {
     m_keys.reset(); // the keyboard's client leaves the server
     std::this_thread::sleep_for(200ms);
     const std::uint32_t before = Seq().SeqGetTime();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_GT(Seq().SeqGetTime(), before); // the recording runs on
+    EXPECT_TRUE(WaitFor([&] { return Seq().SeqGetTime() > before; })); // the recording runs on
     EXPECT_EQ(Seq().SeqStopRecord(), 1);
     EXPECT_EQ(Seq().SeqGetState() & (SEQ_RECORDING | SEQ_PLAYING), 0);
     MidiEvent event{};

@@ -3,12 +3,15 @@
 // A second JACK client for the tests against a real JACK server (the jack_server fixture): as a
 // keyboard it sends what Play queued, as a synthesiser it keeps what arrives. Messages cross to
 // and from the process thread through a ring of 4-byte records: length, then up to three bytes.
+// The fixture's server runs synchronously (jack-server.sh): no cycle is skipped for a late
+// client, and a cycle begins only when every client has finished the one before.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -17,9 +20,10 @@
 
 namespace testing_support {
 
-// Polls `done` every 2 ms until it holds or `limit` has passed.
+// Polls `done` every 2 ms until it holds or `limit` has passed. The default limit only ends a
+// test whose messages were lost; a loaded machine under a sanitizer needs seconds, not more.
 template <typename Done>
-bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
@@ -79,6 +83,18 @@ public:
         if ((record[1] & 0xE0) == 0xC0) // program change and channel pressure have one data byte
             record[0] = 2;
         jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(record), sizeof record);
+        ++m_queued;
+    }
+
+    // Keyboard: waits until everything Play queued has gone out in a cycle and every client has
+    // finished that cycle, so what it played has been delivered to, or refused by, the inputs
+    // connected to it. False when the server stopped running cycles.
+    bool Settle(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        if (!WaitFor([&] { return m_played.load() >= m_queued; }, limit))
+            return false;
+        // The cycle that played the last message may not have been counted yet: two more.
+        const std::uint64_t cycle = m_cycles.load();
+        return WaitFor([&] { return m_cycles.load() >= cycle + 2; }, limit);
     }
 
     // Synthesiser: what arrived so far, primers left out.
@@ -125,7 +141,9 @@ private:
             while (jack_ringbuffer_read_space(self->m_ring) >= sizeof record) {
                 jack_ringbuffer_read(self->m_ring, reinterpret_cast<char*>(record), sizeof record);
                 jack_midi_event_write(buffer, 0, record + 1, record[0]);
+                self->m_played.fetch_add(1);
             }
+            self->m_cycles.fetch_add(1);
             return 0;
         }
         const jack_nframes_t count = jack_midi_get_event_count(buffer);
@@ -138,6 +156,7 @@ private:
             jack_ringbuffer_write(self->m_ring, reinterpret_cast<const char*>(record),
                                   sizeof record);
         }
+        self->m_cycles.fetch_add(1);
         return 0;
     }
 
@@ -147,6 +166,9 @@ private:
     jack_ringbuffer_t* m_ring = nullptr;
     std::vector<std::uint32_t> m_received;
     bool m_primed = false;
+    std::uint64_t m_queued = 0;             // Play calls, on the test's thread
+    std::atomic<std::uint64_t> m_played{0}; // of them written into a cycle
+    std::atomic<std::uint64_t> m_cycles{0}; // process calls finished
 };
 
 } // namespace testing_support

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Starts or stops the JACK server (dummy driver, no sound card, no real-time scheduling) that the
 # tests labelled midi use. Its long client timeout and period leave room for clients slowed down
-# by the sanitizers. Usage: jack-server.sh start|stop <server name> <state folder>
+# by the sanitizers or a busy machine. It runs synchronously: asynchronously, a cycle whose
+# clients are more than a period late is skipped for the late ones, and the MIDI events written
+# in it never reach them; synchronously the server waits (up to the client timeout) and nothing
+# is lost, so every message a test sends arrives and once a cycle has begun, every client has
+# finished the one before. Usage: jack-server.sh start|stop <server name> <state folder>
 set -euo pipefail
 
 action=$1
@@ -22,7 +26,7 @@ start)
     # A server of the same name may still be shutting down from an earlier run: try again.
     for _ in $(seq 20); do
         # Detached and with its output in a file, so ctest does not wait for it.
-        setsid jackd --no-realtime --timeout 5000 --name "$name" -d dummy -r 48000 -p 1024 \
+        setsid jackd --sync --no-realtime --timeout 5000 --name "$name" -d dummy -r 48000 -p 1024 \
             </dev/null >"$state/jackd.log" 2>&1 &
         echo $! >"$pidfile"
         for _ in $(seq 100); do
