@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -297,15 +297,29 @@ std::string LessonTestName(const testing::TestParamInfo<ShippedLesson>& info) {
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLessonTest, testing::ValuesIn(AllLessons()),
                          LessonTestName);
 
+// "NN Level - Topic, Metre", as the default lesson's name.
+bool FollowsThePattern(const std::string& name) {
+    if (name.size() < 3 || !std::isdigit(static_cast<unsigned char>(name[0])) ||
+        !std::isdigit(static_cast<unsigned char>(name[1])) || name[2] != ' ')
+        return false;
+    const auto dash = name.find(" - ", 3);
+    if (dash == std::string::npos)
+        return false;
+    const std::string level = name.substr(3, dash - 3);
+    if (level != "Beginner" && level != "Elementary" && level != "Intermediate")
+        return false;
+    const std::string rest = name.substr(dash + 3);
+    const auto comma = rest.find(", ");
+    return comma != std::string::npos && comma > 0 && comma + 2 < rest.size() &&
+           std::count(rest.begin(), rest.end(), ',') == 1;
+}
+
 TEST(ShippedLessons, TheDefaultLessonIsThereAndNamesFollowItsPattern) {
-    const auto lessons = AllLessons();
     EXPECT_TRUE(fs::exists(fs::path(MAVON_LESSONS_DIR) / "01 Beginner - Basics, 4_4 Time.mav"));
-    const std::regex pattern(R"((\d\d) (Beginner|Elementary|Intermediate) - [^,]+, [^,]+)");
     std::set<std::string> numbers;
-    for (const auto& lesson : lessons) {
-        std::smatch match;
-        EXPECT_TRUE(std::regex_match(lesson.name, match, pattern)) << lesson.name;
-        EXPECT_TRUE(numbers.insert(match.size() > 1 ? match[1].str() : "").second)
+    for (const auto& lesson : AllLessons()) {
+        EXPECT_TRUE(FollowsThePattern(lesson.name)) << lesson.name;
+        EXPECT_TRUE(numbers.insert(lesson.name.substr(0, 2)).second)
             << "number used twice: " << lesson.name;
     }
 }
