@@ -23,10 +23,11 @@
 //                         octave (c4 is middle C)
 //   :4 :8. :2+8           the duration after a note, rest or chord: 1, 2, 4, 8, 16 or 32 with
 //                         dots, joined by "+" into one tied value; it holds until the next one
-//   -3 -1/3/5             the fingering after the duration (any text up to the next blank)
+//   -3 -135               the fingering after the duration (any text up to the next blank)
 //   r                     a rest
 //   [c3 e3 g3]:2          a chord
-//   3{ c5:8 d5 e5 }       a tuplet: n notes in the time of the largest power of two below n
+//   3{ c5:8 d5 e5 }       a tuplet: notes that fill n parts of one plain value, played in the
+//                         time of the largest power of two below n (3, 5, 6 or 7 parts)
 //   |                     a bar line: the music since the previous one must fill one measure
 // A track must end on a bar line, and all tracks of a stage must end together. Any fault stops
 // the build with the file and line; nothing is written then.
