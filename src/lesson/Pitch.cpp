@@ -18,11 +18,14 @@ constexpr KeySpelling Key(const char* row) {
     return k;
 }
 
+// A white key whose letter the key signature alters is spelled as its natural with a sign (C
+// natural in C flat major), never as a double accidental of the neighbouring letter: that is how
+// a student reads it. Single sharps and flats of a neighbouring letter (B sharp, C flat) stay.
 constexpr KeySpelling kTables[15] = {
-    Key("D4 D5 E4 E5 F5 F0 G5 G0 A5 B4 B5 C5"), // -7
-    Key("C0 D5 D0 E5 F2 F5 G5 A4 A5 B4 B5 C5"), // -6
-    Key("C5 D5 E4 E5 F2 F5 G5 G0 A5 A0 B5 C2"), // -5
-    Key("C5 D5 D0 E5 E0 F5 G2 G5 A5 B4 B5 C2"), // -4
+    Key("C0 D5 D0 E5 F5 F0 G5 G0 A5 A0 B5 C5"), // -7
+    Key("C0 D5 D0 E5 F2 F5 G5 G0 A5 A0 B5 C5"), // -6
+    Key("C5 D5 D0 E5 F2 F5 G5 G0 A5 A0 B5 C2"), // -5
+    Key("C5 D5 D0 E5 E0 F5 G2 G5 A5 A0 B5 C2"), // -4
     Key("C5 D2 D5 E5 F2 F5 G2 G5 A5 A0 B5 B0"), // -3
     Key("C5 D2 D5 E5 E0 F5 F1 G5 A2 A5 B5 C2"), // -2
     Key("C5 C1 D5 E2 E5 F5 G2 G5 A2 A5 B5 B0"), // -1
@@ -31,9 +34,9 @@ constexpr KeySpelling kTables[15] = {
     Key("C0 C5 D5 E2 E5 F0 F5 G5 G1 A5 A1 B5"), // +2
     Key("C0 C5 D5 D1 E5 E1 F5 G0 G5 A5 B2 B5"), // +3
     Key("B1 C5 D0 D5 E5 F0 F5 G0 G5 A5 A1 B5"), // +4
-    Key("C0 C5 D0 D5 E5 E1 F5 F3 G5 A0 A5 B5"), // +5
-    Key("B1 C5 C3 D5 E0 E5 F5 G0 G5 A0 A5 B5"), // +6
-    Key("B5 C5 D0 D5 E0 E5 F5 F3 G5 G3 A5 B0"), // +7
+    Key("C0 C5 D0 D5 E5 E1 F5 G0 G5 A0 A5 B5"), // +5
+    Key("B1 C5 D0 D5 E0 E5 F5 G0 G5 A0 A5 B5"), // +6
+    Key("B5 C5 D0 D5 E0 E5 F5 G0 G5 A0 A5 B0"), // +7
 };
 
 constexpr const char* kNames[12] = {"C ", "Db", "D ", "Eb", "E ", "F ",

@@ -51,6 +51,12 @@ TEST(PitchTest, EverySpellingOfEveryKeySoundsItsPitch) {
                 continue;
             }
             EXPECT_EQ(sounded, note);
+            // A white key is never written with a double accidental: its natural serves.
+            constexpr bool kWhite[12] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1};
+            if (kWhite[note % 12]) {
+                EXPECT_NE(s.accidental, kAccidentalDoubleSharp);
+                EXPECT_NE(s.accidental, kAccidentalDoubleFlat);
+            }
             // An explicit sign never repeats what the key signature already says.
             if (s.accidental == kAccidentalSharp || s.accidental == kAccidentalFlat) {
                 EXPECT_NE(Alteration(s.accidental, key, s.letter), KeyAlteration(key, s.letter));
@@ -66,13 +72,16 @@ TEST(PitchTest, SpellingCellsAtTheOctaveEdges) {
         SpelledNote expected;
     };
     const Case cases[] = {
-        {-7, 71, {0, kAccidentalNone, 6}},       // C flat of the next octave
-        {-7, 59, {0, kAccidentalNone, 5}},       //
-        {4, 60, {6, kAccidentalSharp, 4}},       // B sharp of the octave below
-        {4, 0, {6, kAccidentalSharp, 0}},        // never below octave 0
-        {0, 61, {1, kAccidentalFlat, 5}},        // C major spells class 1 as D flat
-        {5, 67, {3, kAccidentalDoubleSharp, 5}}, // G in B major is F double sharp
-        {9, 66, {3, kAccidentalSharp, 5}},       // a key outside -7..7 spells as C major
+        {-7, 71, {0, kAccidentalNone, 6}},    // C flat of the next octave
+        {-7, 59, {0, kAccidentalNone, 5}},    //
+        {4, 60, {6, kAccidentalSharp, 4}},    // B sharp of the octave below
+        {4, 0, {6, kAccidentalSharp, 0}},     // never below octave 0
+        {0, 61, {1, kAccidentalFlat, 5}},     // C major spells class 1 as D flat
+        {5, 67, {4, kAccidentalNatural, 5}},  // G in B major is G natural
+        {7, 69, {5, kAccidentalNatural, 5}},  // A in C sharp major is A natural
+        {-7, 60, {0, kAccidentalNatural, 5}}, // C in C flat major is C natural
+        {-4, 69, {5, kAccidentalNatural, 5}}, // A in A flat major is A natural
+        {9, 66, {3, kAccidentalSharp, 5}},    // a key outside -7..7 spells as C major
         {-128, 66, {3, kAccidentalSharp, 5}},
         {0, 255, {2, kAccidentalFlat, 21}}, // the note is a byte
         {0, -1, {2, kAccidentalFlat, 21}},

@@ -134,10 +134,11 @@ TEST(StaffTest, AccidentalsWithinAMeasure) {
     const Case cases[] = {
         {"C major: F#, F, F", 0, {66, 65, 65}, {kAccidentalSharp, kAccidentalNatural, 5}},
         {"G major: F, F#", 1, {65, 66}, {kAccidentalNatural, kAccidentalSharp}},
-        {"B major: G (F double sharp) twice, then F#",
+        {"B major: G natural twice, then G# takes its sign back",
          5,
-         {67, 67, 66},
-         {kAccidentalDoubleSharp, 5, kAccidentalSharp}},
+         {67, 67, 68},
+         {kAccidentalNatural, 5, kAccidentalSharp}},
+        {"C flat major: C natural, C flat, C natural", -7, {60, 59, 60}, {0, 2, 0}},
         {"another octave keeps its own state", 0, {66, 78, 54}, {1, 1, 1}},
         {"F major: B natural, B flat, B flat", -1, {71, 70, 70}, {kAccidentalNatural, 2, 5}},
         {"C major: notes of the key show nothing", 0, {60, 62, 64, 60}, {5, 5, 5, 5}},
@@ -170,11 +171,11 @@ TEST(StaffTest, ChordNotesAreSpelledInTheKey) {
     CStaff staff = MakeStaff(kClefTreble, -7);
     CChordItem chord;
     chord.AddNote(ChordNote{71, 120, 0, 0, 0}); // C flat in octave 6
-    chord.AddNote(ChordNote{60, 120, 0, 0, 0}); // D double flat
+    chord.AddNote(ChordNote{60, 120, 0, 0, 0}); // C natural
     SpelledNote s;
-    EXPECT_EQ(staff.ChordNotePosition(chord, 0, s), 9); // D4 just below the bottom line
-    EXPECT_EQ(s.letter, 1);
-    EXPECT_EQ(s.accidental, kAccidentalDoubleFlat);
+    EXPECT_EQ(staff.ChordNotePosition(chord, 0, s), 10); // middle C on the first ledger line
+    EXPECT_EQ(s.letter, 0);
+    EXPECT_EQ(s.accidental, kAccidentalNatural);
     EXPECT_EQ(staff.ChordNotePosition(chord, 1, s), 3); // C5 in the third space
     EXPECT_EQ(s.letter, 0);
     EXPECT_EQ(s.octave, 6);
