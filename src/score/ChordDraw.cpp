@@ -171,7 +171,7 @@ int CScoreRenderer::DrawChordNotes(gdi::DeviceContext& dc, int n, const ChordLay
             else if (e.flags & kResultWrong)
                 noteMode = kModeRed;
         }
-        DrawNoteheadTransparent(dc, strip, gx, y, dots, noteMode);
+        DrawNoteheadTransparent(dc, strip, gx, y, dots, noteMode, (e.staffPosition & 1) == 0);
         if ((flags & kDrawAccidentals) && e.accidental != kAccidentalNone)
             DrawAccidentalGlyph(dc, n, e.accidental, x - e.accidentalOffset, e.staffPosition, mode);
         (e.headOffset == 0 ? plain : displaced).Add(e.staffPosition);

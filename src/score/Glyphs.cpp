@@ -124,15 +124,17 @@ const gdi::Bitmap* CScoreRenderer::DotGlyph(int mode) const {
 }
 
 int CScoreRenderer::DrawNoteheadTransparent(gdi::DeviceContext& dc, const gdi::Bitmap* strip, int x,
-                                            int y, int dots, int mode) const {
+                                            int y, int dots, int mode, bool onLine) const {
     if (mode < 0 || mode >= kNoteheadCells)
         return 0;
     const int right = dc.GetClipBox().right;
+    // The dot of a note on a line goes in the space above; at y + 1 it would cover the line.
+    const int dotY = onLine ? y - 3 : y + 1;
     if (mode == kModeErase) {
         if (!PaintHighlight(dc, x, y, x + 9, y + 8))
             return 0;
         for (int i = 0; i < dots && x + 15 + 6 * i < right; ++i)
-            PaintHighlight(dc, x + 15 + 6 * i, y + 1, x + 19 + 6 * i, y + 5);
+            PaintHighlight(dc, x + 15 + 6 * i, dotY, x + 19 + 6 * i, dotY + 4);
         return 1;
     }
     if (!strip)
@@ -143,7 +145,7 @@ int CScoreRenderer::DrawNoteheadTransparent(gdi::DeviceContext& dc, const gdi::B
     const int drawn = DrawTransparentBitmap(dc, *head, x, y, kWhite);
     if (const gdi::Bitmap* dot = DotGlyph(mode)) {
         for (int i = 0; i < dots && x + 15 + 6 * i < right; ++i)
-            DrawTransparentBitmap(dc, *dot, x + 15 + 6 * i, y + 1, kWhite);
+            DrawTransparentBitmap(dc, *dot, x + 15 + 6 * i, dotY, kWhite);
     }
     return drawn;
 }
@@ -185,10 +187,10 @@ int CScoreRenderer::DrawNoteheadDots(gdi::DeviceContext& dc, const gdi::Bitmap* 
     if (!glyph)
         return 0;
     DrawTransparentBitmap(dc, *glyph, x, y, kWhite);
+    // Transparent like the note dots: an opaque copy shows its white corners on a coloured page.
     if (const gdi::Bitmap* dot = DotGlyph(mode)) {
-        SourceContext source(*dot);
         for (int i = 0; i < dots && x + 15 + 6 * i < right; ++i)
-            dc.BitBlt(x + 15 + 6 * i, dotY, 4, 4, &source.Dc(), 0, 0, gdi::Rop::SrcCopy);
+            DrawTransparentBitmap(dc, *dot, x + 15 + 6 * i, dotY, kWhite);
     }
     return 1;
 }
@@ -283,7 +285,9 @@ int CScoreRenderer::DrawKeyAccidentals(gdi::DeviceContext& dc, int n, int x, int
         key = 0;
     const int left = x + staff->m_xStart;
     if (mode == kModeErase) {
-        const int right = left + staff->m_keyWidth;
+        // The width of what is erased, which for a key cancellation is the previous key's, not
+        // the staff's own (0 in C major).
+        const int right = left + 8 * std::abs(key);
         if (!PaintHighlight(dc, left, staff->m_topY - 16, right, staff->m_topY + 40))
             return 0;
         RestoreLines(dc, *staff, left, right);

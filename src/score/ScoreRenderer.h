@@ -189,17 +189,18 @@ public:
     // erased), 0 when it had nothing to draw or lacked a drawing object.
 
     // Notehead of colour mode 11 to 14 cut from `strip` (its cell `mode`), drawn with white
-    // transparent, with `dots` augmentation dots at (x + 15 + 6i, y + 1) in the mode's colour.
-    // Mode 14 paints the 9 x 8 head box and the 4 x 4 dot boxes with the highlight colour. Modes
-    // outside 0 to 14 draw nothing.
+    // transparent, with `dots` augmentation dots at (x + 15 + 6i, y + 1) in the mode's colour, or
+    // at (x + 15 + 6i, y - 3), in the space above, for a note `onLine`. Mode 14 paints the 9 x 8
+    // head box and the 4 x 4 dot boxes with the highlight colour. Modes outside 0 to 14 draw
+    // nothing.
     int DrawNoteheadTransparent(gdi::DeviceContext& dc, const gdi::Bitmap* strip, int x, int y,
-                                int dots, int mode) const;
+                                int dots, int mode, bool onLine = false) const;
     // The 9 x 8 cell of `mode` copied opaquely (the explosion frames below 11). Mode 14 paints
     // the box with a pen and brush of the system window colour made for the call and answers
     // whether both could be made.
     int DrawNoteheadOpaque(gdi::DeviceContext& dc, const gdi::Bitmap* strip, int x, int y,
                            int mode) const;
-    // A glyph (a rest) drawn transparent at (x, y) with `dots` opaque 4 x 4 dots at
+    // A glyph (a rest) drawn transparent at (x, y) with `dots` 4 x 4 dots, also transparent, at
     // (x + 15 + 6i, dotY). Mode 14 paints the box (x, y)-(x + 9, y + 8) and the dot boxes.
     int DrawNoteheadDots(gdi::DeviceContext& dc, const gdi::Bitmap* glyph, int x, int y, int dots,
                          int dotY, int mode) const;
@@ -213,7 +214,8 @@ public:
     // the stem's end y on staff n. Mode 14 paints its 8-pixel-wide box and restores the lines.
     int DrawFlags(gdi::DeviceContext& dc, int code, int x, int stemEndY, int n, int mode) const;
     // Staff n's key signature, starting at x pixels right of the staff's left end, 8 pixels per
-    // accidental (at most 7). Nothing for an invisible staff or a clef other than 0 and 1.
+    // accidental (at most 7). Nothing for an invisible staff or a clef other than 0 and 1. Mode 14
+    // erases 8 pixels per accidental of the key drawn.
     int DrawStaffKeySignature(gdi::DeviceContext& dc, int n, int x, int mode) const;
     // The same; when the staff's key is 0, the previous key is not 8 (none) and `cancel` is set,
     // the previous key's accidentals are drawn as naturals instead.

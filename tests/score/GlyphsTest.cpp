@@ -125,6 +125,21 @@ TEST_F(GlyphFixture, NoteheadDotsTakeTheModesColourBesideTheHead) {
         EXPECT_EQ(canvas.At(dotX + 1, 35), kWhite) << dotX; // 4 rows high, round
     }
     EXPECT_EQ((Ink(canvas)), (gdi::Rect{20, 31, 45, 38}));
+
+    // A note on a line (its centre row y + 4) has its dot in the space above, clear of the line.
+    Canvas line(160, 120);
+    EXPECT_EQ(r.DrawNoteheadTransparent(*line.dc, r.NoteheadStrip(kNoteheadFilled), 20, 30, 1,
+                                        kModeBlack, true),
+              1);
+    EXPECT_EQ(line.At(36, 28), kBlack); // rows y - 3 to y
+    EXPECT_EQ(line.At(36, 30), kBlack);
+    EXPECT_EQ(line.At(36, 31), kWhite);
+    EXPECT_EQ(line.At(36, 34), kWhite); // the line's row stays free
+    r.SetHighlightColour(RGB(239, 239, 239));
+    EXPECT_EQ(r.DrawNoteheadTransparent(*line.dc, nullptr, 20, 30, 1, kModeErase, true), 1);
+    EXPECT_EQ(line.At(35, 27), RGB(239, 239, 239)); // the erased dot box moves with it
+    EXPECT_EQ(line.At(38, 30), RGB(239, 239, 239));
+    EXPECT_EQ(line.At(35, 31), kWhite);
 }
 
 TEST_F(GlyphFixture, ModesBelowElevenCopyTheExplosionFrameOpaquely) {
@@ -142,10 +157,10 @@ TEST_F(GlyphFixture, ModesBelowElevenCopyTheExplosionFrameOpaquely) {
     EXPECT_EQ(r.DrawNoteheadTransparent(*canvas.dc, strip, 30, 10, 0, -1), 0);
 }
 
-TEST_F(GlyphFixture, RestDotsAreOpaqueAtTheirOwnHeight) {
+TEST_F(GlyphFixture, RestDotsAreTransparentAtTheirOwnHeight) {
     canvas.Fill(RGB(100, 100, 100));
     r.DrawNoteheadDots(*canvas.dc, r.Glyph(ScoreGlyph::RestQuarter), 10, 20, 1, 50, kModeBlack);
-    EXPECT_EQ(canvas.At(25, 50), kWhite); // the dot's white corner is copied too
+    EXPECT_EQ(canvas.At(25, 50), RGB(100, 100, 100)); // the dot's corner shows the page
     EXPECT_EQ(canvas.At(26, 51), kBlack);
     EXPECT_EQ(canvas.At(10, 20), RGB(100, 100, 100)); // the rest itself is transparent
 }
@@ -304,6 +319,12 @@ TEST_F(GlyphFixture, ErasingAKeySignaturePaintsItsWidthAcrossTheStaff) {
     canvas.Fill(kBlack);
     EXPECT_EQ(r.DrawStaffKeySignature(*canvas.dc, 1, 10, kModeErase), 1);
     EXPECT_EQ(canvas.Ink(kBlack), 0);
+
+    // Erasing the naturals that cancel E flat major clears their width, not C major's.
+    EXPECT_EQ(r.DrawKeySignature(*canvas.dc, 1, 10, kModeErase, -3, 1), 1);
+    EXPECT_EQ(canvas.At(14, kTop - 16), kWhite);
+    EXPECT_EQ(canvas.At(14 + 23, kTop + 4), kWhite);
+    EXPECT_EQ(canvas.At(14 + 24, kTop + 4), kBlack);
 }
 
 // The columns a bar line covers at the middle of the staff pair, and its vertical extent.
