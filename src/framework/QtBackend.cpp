@@ -427,7 +427,8 @@ public:
         }
         const QImage image(reinterpret_cast<const uchar*>(bitmap->Bits()), bitmap->Width(),
                            bitmap->Height(), bitmap->Width() * 4, QImage::Format_RGB32);
-        setBackground(QBrush(QPixmap::fromImage(image)));
+        // A deep copy: the image only wraps the bitmap, which goes when this returns.
+        setBackground(QBrush(QPixmap::fromImage(image.copy())));
     }
 
 protected:
