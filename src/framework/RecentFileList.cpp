@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace fw {
@@ -33,6 +34,25 @@ std::string RecentFileList::Normalise(const std::string& path) {
     while (clean.size() > 1 && clean.back() == '/')
         clean.pop_back();
     return clean;
+}
+
+RecentFileList::~RecentFileList() {
+    if (App* app = GetApp(); app && app->GetRecentFiles() == this)
+        app->SetRecentFiles(nullptr);
+}
+
+void RecentFileList::WriteList() {
+    if (App* app = GetApp(); app && !app->GetProfileName().empty())
+        WriteList(app->GetProfileName());
+}
+
+RecentFileList& LoadStdProfileSettings(App& app, int size) {
+    static std::unique_ptr<RecentFileList> list;
+    if (!list || list->MaxSize() != size)
+        list = std::make_unique<RecentFileList>(size);
+    list->ReadList(app.GetProfileName());
+    app.SetRecentFiles(list.get());
+    return *list;
 }
 
 void RecentFileList::ReadList(const std::string& profilePath) {

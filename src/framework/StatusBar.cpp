@@ -140,7 +140,7 @@ bool StatusBar::Create(Frame& frame, UINT barId, CommandActions* actions, bool p
     frame.AddControlBar(this);
     if (dynamic_cast<MainFrame*>(&frame))
         frame.SetMessageBar(this);
-    ShowWindow(SW_SHOW);
+    ShowPresence(SW_SHOW);
     if (actions)
         actions->SetBuiltIn(
             barId, [this] { ShowBar(!IsBarShown()); }, [] { return true; },
@@ -338,7 +338,7 @@ void StatusBar::ShowBar(bool show) {
     if (!m_bar)
         return;
     m_bar->setVisible(show);
-    ShowWindow(show ? SW_SHOW : SW_HIDE);
+    ShowPresence(show ? SW_SHOW : SW_HIDE);
 }
 
 bool StatusBar::IsBarShown() const {
@@ -385,6 +385,12 @@ LRESULT StatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return SetPaneOwnerDraw(index, static_cast<std::uint32_t>(lParam)) ? 1 : 0;
     const char* text = reinterpret_cast<const char*>(lParam);
     return SetPaneText(index, text ? text : "") ? 1 : 0;
+}
+
+void StatusBar::ShowPresence(int showCmd) {
+    ShowWindow(showCmd);
+    if (QWidget* standIn = QtWidget(*this))
+        standIn->hide();
 }
 
 } // namespace fw

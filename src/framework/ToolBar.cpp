@@ -149,14 +149,14 @@ bool ToolBar::Create(MainFrame& frame, UINT barId, const std::string& title) {
     window->addToolBar(Qt::TopToolBarArea, m_bar);
     m_bar->show(); // a bar added to a window already shown stays hidden otherwise
     frame.AddControlBar(this);
-    ShowWindow(SW_SHOW);
+    ShowPresence(SW_SHOW);
     QObject::connect(m_bar, &QToolBar::visibilityChanged, m_bar, [this](bool) {
         // Hidden by the user (the bar's own close box while floating) counts as hidden here.
         if (!m_bar || !m_frame)
             return;
         const bool shown = IsBarShown();
         if (shown != IsWindowVisible())
-            ShowWindow(shown ? SW_SHOW : SW_HIDE);
+            ShowPresence(shown ? SW_SHOW : SW_HIDE);
     });
     // The bar's command shows and hides it, with its check mark in the View menu.
     m_actions.SetBuiltIn(
@@ -337,7 +337,7 @@ void ToolBar::ShowBar(bool show) {
     if (!m_bar)
         return;
     m_bar->setVisible(show);
-    ShowWindow(show ? SW_SHOW : SW_HIDE);
+    ShowPresence(show ? SW_SHOW : SW_HIDE);
 }
 
 bool ToolBar::IsBarShown() const {
@@ -445,6 +445,12 @@ bool LoadBarState(MainFrame& frame, const std::string& profilePath, const std::s
         tool->ShowBar(state.visible);
     }
     return true;
+}
+
+void ToolBar::ShowPresence(int showCmd) {
+    ShowWindow(showCmd);
+    if (QWidget* standIn = QtWidget(*this))
+        standIn->hide();
 }
 
 } // namespace fw
