@@ -1,5 +1,6 @@
 #include "framework/Document.h"
 
+#include "framework/App.h"
 #include "framework/DocTemplate.h"
 #include "framework/Frame.h"
 #include "framework/View.h"
@@ -91,6 +92,9 @@ void Document::SetTitle(const std::string& title) {
             frames.push_back(frame);
             frame->SetWindowText(title);
         }
+    }
+    if (MainFrame* main = GetMainWnd()) {
+        main->UpdateFrameTitle();
     }
 }
 

@@ -39,6 +39,14 @@ void Frame::SetActiveView(View* view, bool notify) {
     if (view && notify && IsActiveFrame()) {
         view->OnActivateView(true, view, old);
     }
+    MirrorFocus();
+}
+
+void Frame::MirrorFocus() {
+    // The toolkit's focus follows the layer's active view of the active frame.
+    if (m_activeView && m_activeView->IsAlive() && IsActiveFrame() && m_activeView->GetPeer()) {
+        m_activeView->GetPeer()->MirrorActivation();
+    }
 }
 
 Document* Frame::GetActiveDocument() const {
@@ -286,6 +294,7 @@ MainFrame::~MainFrame() {
 
 bool MainFrame::Create(const std::string& title, UINT menuId) {
     m_menuId = menuId;
+    m_baseTitle = title;
     SetWindowText(title);
     if (!CreateWindowOf(WindowKind::MainFrame, nullptr)) {
         return false;
@@ -378,6 +387,25 @@ void MainFrame::MDIActivate(ChildFrame* child) {
     if (View* view = child->GetActiveView()) {
         view->OnActivateView(true, view, view);
     }
+    if (m_activeChild == child) {
+        child->MirrorFocus();
+        UpdateFrameTitle();
+    }
+}
+
+void MainFrame::SetTitle(const std::string& title) {
+    m_baseTitle = title;
+    UpdateFrameTitle();
+}
+
+void MainFrame::UpdateFrameTitle() {
+    // "Program - document" while a child frame shows a document, as the main window's style asks.
+    Document* document = m_activeChild ? m_activeChild->GetActiveDocument() : nullptr;
+    if (GetAddToTitle() && document && !document->GetTitle().empty()) {
+        SetWindowText(m_baseTitle + " - " + document->GetTitle());
+    } else {
+        SetWindowText(m_baseTitle);
+    }
 }
 
 void MainFrame::OnChildGone(ChildFrame* child, bool destroyed) {
@@ -401,6 +429,7 @@ void MainFrame::OnChildGone(ChildFrame* child, bool destroyed) {
             return;
         }
     }
+    UpdateFrameTitle();
     if (m_switchMenu) {
         m_switchMenu(m_menuId);
     }

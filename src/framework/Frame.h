@@ -112,6 +112,7 @@ public:
     virtual void RecalcLayout();
 
     // Core use.
+    void MirrorFocus();
     void AddFrameView(View* view);
     void RemoveFrameView(View* view);
     virtual bool IsActiveFrame() const;
@@ -167,6 +168,11 @@ public:
     // destroyed).
     bool Create(const std::string& title, UINT menuId);
     UINT GetMenuId() const { return m_menuId; }
+    // The program's title; the caption adds " - " and the active document's title to it (unless
+    // SetAddToTitle(false)).
+    void SetTitle(const std::string& title);
+    const std::string& GetTitle() const { return m_baseTitle; }
+    void UpdateFrameTitle();
 
     // The active child frame, or null.
     ChildFrame* MDIGetActive() const { return m_activeChild; }
@@ -218,6 +224,7 @@ private:
     std::vector<ChildFrame*> m_zOrder;
     std::function<void(UINT)> m_switchMenu;
     UINT m_menuId = 0;
+    std::string m_baseTitle;
 };
 
 } // namespace fw

@@ -32,11 +32,7 @@ bool View::OnEraseBkgnd(gdi::DeviceContext& dc) {
     return true;
 }
 
-void View::OnActivateView(bool activate, View*, View*) {
-    if (activate && GetPeer()) {
-        GetPeer()->MirrorActivation();
-    }
-}
+void View::OnActivateView(bool, View*, View*) {}
 
 bool View::OnPreparePrinting(PrintInfo&) {
     return true;

@@ -39,7 +39,7 @@ public:
     virtual bool OnEraseBkgnd(gdi::DeviceContext& dc);
     // `activate` true: this view becomes the frame's active view (`activated` is this view);
     // false: it stops being it. Frame activation calls it with activated == deactivated == this.
-    // Default: mirrors the focus in the toolkit.
+    // Default: nothing (the framework moves the toolkit's focus itself).
     virtual void OnActivateView(bool activate, View* activated, View* deactivated);
 
     // Printing hooks, called by the printing support. Defaults: prepare succeeds, the others do

@@ -50,9 +50,11 @@ TEST_F(ActivationTest, HidingTheActiveFrameActivatesTheMostRecentVisibleOneAndSh
     EXPECT_FALSE(frames[0]->IsWindowVisible());
     frames[2]->ActivateFrame(fw::SW_HIDE);
     EXPECT_EQ(m_main->MDIGetActive(), frames[1]);
+    EXPECT_EQ(m_main->GetWindowText(), "Main - b.mav");
     frames[1]->ActivateFrame(fw::SW_HIDE);
     EXPECT_EQ(m_main->MDIGetActive(), nullptr);
     EXPECT_EQ(Log().back(), "menu 2"); // the main frame's own menu with no child active
+    EXPECT_EQ(m_main->GetWindowText(), "Main");
     frames[0]->ActivateFrame(fw::SW_SHOW);
     EXPECT_EQ(m_main->MDIGetActive(), frames[0]);
     EXPECT_TRUE(frames[0]->IsWindowVisible());
