@@ -39,6 +39,11 @@ std::int32_t MeasureLength(const TrackEvent& metre, std::int32_t ticksPerQuarter
     }
     const std::int64_t numerator = metre.bytes[0];
     const std::int64_t denominator = std::int64_t{1} << power;
+    // The exact length wherever it is whole: truncating numerator * 32 / denominator first would
+    // make 3/64 at 960 ticks per quarter 120 ticks long instead of 180.
+    const std::int64_t quarters = numerator * 4 * ticksPerQuarter;
+    if (quarters % denominator == 0)
+        return ClampToInt(quarters / denominator);
     return static_cast<std::int32_t>(((numerator * 32) / denominator) * ticksPerQuarter / 8);
 }
 

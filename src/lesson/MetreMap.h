@@ -6,12 +6,14 @@
 // time signature's measure number is stored in the event itself (EventGetMeasure) by
 // BuildMetreMap; section markers get theirs from IndexSections.
 //
-// A metre's measure length in ticks is
+// A metre's measure length in ticks is the exact numerator * 4 * ticksPerQuarter / denominator
+// where that is a whole number (3/64 at 960 ticks per quarter: 180), and otherwise
 //     ticksPerMeasure = ((numerator * 32 / denominator) * ticksPerQuarter) / 8
-// with every division truncating. It is 0 for a numerator * 32 below the denominator, for a small
-// tick rate, and for a denominator power of 8 or more: such a metre is refused by BuildMetreMap
-// and makes every lookup that lands on it fail. The same length is used everywhere below, so a
-// measure's start plus the offset into it always gives back the tick.
+// with every division truncating. It is 0 when that gives no tick (1/64 at 10 ticks per
+// quarter), for a tick rate of 0, and for a denominator power of 8 or more: such a metre is
+// refused by BuildMetreMap and makes every lookup that lands on it fail.
+// The same length is used everywhere below, so a measure's start plus the offset into it always
+// gives back the tick.
 //
 // Conventions: functions return 1 on success and 0 on failure unless a result is named; a null
 // list, a missing track or an empty track fails. A failed lookup leaves its outputs unchanged.

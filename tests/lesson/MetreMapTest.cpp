@@ -120,6 +120,35 @@ TEST(MetreMap, TruncatedMeasureLengthStaysConsistent) {
     }
 }
 
+// Sixty-fourth and 128th metres take their exact length wherever it is a whole number of ticks;
+// only where it is not does the truncating rule decide (and a length of 0 is refused).
+TEST(MetreMap, SixtyFourthAndHundredTwentyEighthMetresKeepTheirExactLength) {
+    struct Case {
+        int tpq;
+        int numerator;
+        int power;
+        int length; // 0: refused
+    };
+    for (const Case& c : {Case{960, 3, 6, 180}, Case{480, 3, 6, 90}, Case{960, 5, 7, 150},
+                          Case{96, 7, 7, 21}, Case{960, 1, 6, 60}, Case{120, 3, 6, 15},
+                          Case{100, 7, 6, 37}, Case{10, 1, 6, 0}, Case{96, 1, 7, 3}}) {
+        SCOPED_TRACE(std::to_string(c.numerator) + "/" + std::to_string(1 << c.power) + " at " +
+                     std::to_string(c.tpq));
+        LessonList lesson(c.tpq);
+        lesson.Metre(0, static_cast<std::uint8_t>(c.numerator), static_cast<std::uint8_t>(c.power));
+        RecordingMessageHook hook;
+        ASSERT_EQ(BuildMetreMap(lesson.list()), c.length > 0 ? 1 : 0);
+        if (c.length == 0) {
+            EXPECT_EQ(hook.Messages(), (std::vector<RecordedMessage>{kMetreError}));
+            continue;
+        }
+        int length = 0;
+        EXPECT_EQ(MeasureToTicks(lesson.list(), 4, &length), 4 * c.length);
+        EXPECT_EQ(length, c.length);
+        CheckRoundTrip(lesson.list(), 6, 6 * c.length);
+    }
+}
+
 TEST(MetreMap, EmptyMetreTrackGetsFourFour) {
     LessonList lesson(480);
     ASSERT_EQ(BuildMetreMap(lesson.list()), 1);
@@ -171,7 +200,7 @@ TEST(MetreMap, RefusesUnmeasurableMetres) {
         int power;
     };
     const std::vector<Metre> bad = {
-        {480, 0, 2}, {480, 1, 6},   {480, 3, 7}, {480, 4, 8},
+        {480, 0, 2}, {10, 1, 6},    {100, 1, 7}, {480, 4, 8},
         {480, 4, 9}, {480, 4, 255}, {4, 1, 5},   {0, 4, 2},
     };
     // The bad metre alone, last after a good one, and between good ones.
