@@ -1,9 +1,12 @@
 // Lateness of the system timer service's periodic ticks: how long after its absolute deadline
-// each tick's callback is entered. Reported in microseconds as median, 99th percentile and max.
+// each tick's callback is entered. Reported in microseconds as median, 99th percentile and max,
+// with the process's CPU time while the timer runs as a percentage of one core.
 
 #include "platform/TimerService.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,13 @@ std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Ticks {
@@ -44,16 +54,20 @@ void TimerLateness(benchmark::State& state) {
                                        reinterpret_cast<platform::DWORD_PTR>(&warmUp),
                                        platform::TIME_ONESHOT));
     std::vector<double> lateUs;
+    double cpu = 0, wall = 0;
     for (auto _ : state) {
         Ticks ticks;
         ticks.times.resize(tickCount);
         const std::int64_t start = NowNs();
+        const double cpuStart = CpuSeconds();
         platform::UINT id = timers->SetEvent(periodMs, 1, &Ticks::Callback,
                                              reinterpret_cast<platform::DWORD_PTR>(&ticks),
                                              platform::TIME_PERIODIC);
         while (ticks.count.load(std::memory_order_acquire) < tickCount)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         timers->KillEvent(id);
+        cpu += CpuSeconds() - cpuStart;
+        wall += static_cast<double>(NowNs() - start) / 1e9;
         for (std::size_t n = 0; n < tickCount; ++n) {
             std::int64_t deadline = start + static_cast<std::int64_t>(n + 1) * periodMs * 1'000'000;
             lateUs.push_back(static_cast<double>(ticks.times[n] - deadline) / 1000.0);
@@ -65,6 +79,7 @@ void TimerLateness(benchmark::State& state) {
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = lateUs.back();
     state.counters["ticks"] = static_cast<double>(lateUs.size());
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
 }
 
 BENCHMARK(TimerLateness)

@@ -185,14 +185,11 @@ std::int64_t NowNs() {
 // drops the missed ticks instead of firing them in a burst.
 constexpr std::int64_t kMaxCatchUpNs = 100'000'000;
 
-// The last stretch before a deadline is waited out by spinning: waking from a sleep costs tens of
-// microseconds (more under virtualisation), which a tick every millisecond notices.
-constexpr std::int64_t kSpinNs = 100'000;
-
 void TuneTimerThread() {
     pthread_setname_np(pthread_self(), "mavon-timer");
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL,
-          0UL); // the default 50 us slack is a twentieth of a tick
+    // The default 50 us slack is a twentieth of a tick; with 1 ns the kernel wakes the thread
+    // at the deadline itself, so the wait needs no spinning (which cost a tenth of a core).
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // Real-time priority where the process may have it; silently normal otherwise.
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
@@ -308,17 +305,11 @@ private:
             }
             const std::int64_t deadline = due->deadline;
             std::int64_t now = NowNs();
-            if (now < deadline - kSpinNs) {
-                m_wake.wait_until(lock,
-                                  Clock::time_point(std::chrono::nanoseconds(deadline - kSpinNs)));
-                continue; // the timers may have changed meanwhile
-            }
             if (now < deadline) {
-                lock.unlock();
-                while (NowNs() < deadline)
-                    std::this_thread::yield();
-                lock.lock();
-                continue;
+                // An absolute wait on the monotonic clock (steady_clock), so a late wake-up
+                // never shifts the later deadlines.
+                m_wake.wait_until(lock, Clock::time_point(std::chrono::nanoseconds(deadline)));
+                continue; // the timers may have changed meanwhile
             }
 
             const UINT id = due->id;
