@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -102,10 +103,18 @@ LoadResult LoadFile(const std::string& path, std::string& content) {
         ::close(fd);
         return LoadResult::Failed;
     }
-    // The size may change under us: read at most one byte past the limit to tell.
-    content.resize(kMaxProfileFileSize + 1);
+    // Sized from the file, one byte over to see the end: a start-up reads dozens of keys, each
+    // reading the file again. The size may change under us, so the buffer grows while the reads
+    // fill it, but never past one byte over the limit, which tells a file grown too large.
+    const std::size_t limit = kMaxProfileFileSize + 1;
+    content.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t total = 0;
-    while (total < content.size()) {
+    for (;;) {
+        if (total == content.size()) {
+            if (content.size() >= limit)
+                break;
+            content.resize(std::min(limit, content.size() * 2));
+        }
         ssize_t got = ::read(fd, content.data() + total, content.size() - total);
         if (got < 0 && errno == EINTR)
             continue;

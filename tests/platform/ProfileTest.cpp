@@ -220,6 +220,14 @@ TEST_F(ProfileTest, OversizedFileReadsEmptyAndIsNeverRewritten) {
     EXPECT_EQ(Contents(), nearly);
 }
 
+TEST_F(ProfileTest, FileOfExactlyTheLimitReadsToItsLastLine) {
+    const std::string head = "[A]\n;";
+    const std::string tail = "\nk=last\n";
+    Put(head + std::string(platform::kMaxProfileFileSize - head.size() - tail.size(), 'x') + tail);
+    ASSERT_EQ(fs::file_size(m_file), platform::kMaxProfileFileSize);
+    EXPECT_EQ(Get("A", "k"), "last");
+}
+
 struct HookRecord {
     static inline std::string tempPath;
     static inline std::string tempContents;
