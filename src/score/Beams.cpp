@@ -646,7 +646,8 @@ int CScoreRenderer::DrawBeamsAndFlags(gdi::DeviceContext& dc, int n, CScoreLayou
             if (!g.m_items[i]->IsRest() || m_restsInBeams)
                 stem(i);
         }
-        if (!complete)
+        // Plain beams need the beam pen; smooth ones draw with the black pen.
+        if (!complete || (!m_smoothBeamLines && !m_beamPen))
             continue;
         if (m_beamPen)
             dc.SelectObject(m_beamPen.get());

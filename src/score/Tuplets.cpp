@@ -148,7 +148,9 @@ int CScoreRenderer::FindTuplets(const CScoreLayout& prelim, CScoreLayout& dest,
 int CScoreRenderer::DrawTupletBrackets(gdi::DeviceContext& dc, const CScoreLayout& layout,
                                        std::uint32_t /*flags*/) const {
     const int count = std::clamp<std::int32_t>(layout.m_tupletCount, 0, kMaxTupletGroups);
-    const gdi::Pen* oldPen = m_blackPen ? dc.SelectObject(m_blackPen.get()) : nullptr;
+    if (!m_blackPen)
+        return 1; // brackets are drawn with the black pen or not at all
+    const gdi::Pen* oldPen = dc.SelectObject(m_blackPen.get());
     const gdi::Font* oldFont = m_tupletFont ? dc.SelectObject(m_tupletFont.get()) : nullptr;
     const gdi::BkMode oldMode = dc.SetBkMode(gdi::BkMode::Transparent);
     const gdi::COLORREF background = GetHighlightColour();
@@ -185,7 +187,6 @@ int CScoreRenderer::DrawTupletBrackets(gdi::DeviceContext& dc, const CScoreLayou
     dc.SetBkMode(oldMode);
     if (oldFont)
         dc.SelectObject(oldFont);
-    if (oldPen)
-        dc.SelectObject(oldPen);
+    dc.SelectObject(oldPen);
     return 1;
 }

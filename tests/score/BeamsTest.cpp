@@ -450,4 +450,30 @@ TEST(DrawBeamsTest, MatchesTheReviewedBeamRow) {
     EXPECT_TRUE(score_test::MatchesReference(c, "beams"));
 }
 
+// A renderer lacking any one of its drawing objects still draws what it can, and nothing with
+// the object it lacks: no plain beams without the beam pen.
+TEST(DrawBeamsTest, AMissingDrawingObjectDrawsNothingOfItsOwn) {
+    bool sawMissingBeamPen = false;
+    for (int k = 0; k < 80; ++k) {
+        SCOPED_TRACE(k);
+        gdi::InjectCreateFailure(k);
+        MeasureFixture f;
+        gdi::InjectCreateFailure(-1);
+        f.r.m_flatBeams = 1;
+        f.r.m_smoothBeamLines = 0;
+        for (int i = 0; i < 4; ++i)
+            f.Chord({64}, 240, 100 + 20 * i);
+        f.Group({4});
+        f.Prepare();
+        Canvas c(400, 200);
+        EXPECT_EQ(f.r.DrawBeamsAndFlags(*c.dc, kTreble, f.layout, 0, kModeBlack, 0), 1);
+        if (!f.r.BeamPen()) {
+            sawMissingBeamPen = true;
+            EXPECT_NE(c.At(118, 50), kBlack);
+            EXPECT_NE(c.At(118, 56), kBlack);
+        }
+    }
+    EXPECT_TRUE(sawMissingBeamPen);
+}
+
 } // namespace

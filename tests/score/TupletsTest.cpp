@@ -273,6 +273,22 @@ TEST(TupletBracketTest, TupletsWithoutABracketDrawNothing) {
     EXPECT_EQ(c.Ink(), 0);
 }
 
+TEST(TupletBracketTest, WithoutTheBlackPenNoBracketIsDrawn) {
+    gdi::InjectCreateFailure(1); // the highlight pen, then the black pen
+    MeasureFixture f;
+    gdi::InjectCreateFailure(-1);
+    ASSERT_FALSE(f.r.BlackPen());
+    TupletGroup t;
+    t.number = 3;
+    t.hasBracket = 1;
+    t.bracketStartX = 100;
+    t.bracketEndX = 140;
+    f.layout.AddTupletGroup(t);
+    Canvas c(200, 80);
+    EXPECT_EQ(f.r.DrawTupletBrackets(*c.dc, f.layout, 0), 1);
+    EXPECT_EQ(c.Ink(), 0);
+}
+
 // A 4/4 measure as the measure drawing lays it out: triplet eighths rising with stems up, a
 // quarter, and five quintuplet eighths high on the staff with stems down, beamed and bracketed.
 TEST(TupletBracketTest, MatchesTheReviewedTupletMeasure) {
