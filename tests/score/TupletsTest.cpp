@@ -348,4 +348,30 @@ TEST(TupletBracketTest, MatchesTheReviewedTupletMeasure) {
     EXPECT_TRUE(score_test::MatchesReference(c, "tuplets"));
 }
 
+// Triplet quarters stand alone, each on its own stem: the bracket over them clears the stems.
+TEST(TupletBracketTest, ABracketOverLoneNotesClearsTheirStems) {
+    TupletFixture f;
+    f.Run(0, 3, 2, kTriplet);
+    f.r.FindTuplets(f.prelim, f.layout, nullptr);
+    ASSERT_EQ(f.layout.m_tupletCount, 1);
+    for (std::size_t i = 0; i < 3; ++i) {
+        CChordItem* c =
+            f.Chord({64}, 960, 100 + 40 * static_cast<int>(i), f.prelim.GetAt(i)->m_start);
+        c->m_length = 80;
+    }
+    f.layout.m_measureLength = 480;
+    ASSERT_EQ(f.layout.BuildBeamGroups(120, MetrePair{4, 4}, f.r.m_metreRules, f.r.m_tupletGrid),
+              3);
+    f.Prepare();
+    Canvas c(300, 200);
+    f.r.DrawBeamsAndFlags(*c.dc, kTreble, f.layout, 0, kModeBlack, 0);
+    f.layout.ComputeBeamSlopes();
+    const TupletGroup& t = f.layout.m_tuplets[0];
+    ASSERT_EQ(t.hasBracket, 1);
+    const float stemTop = kTrebleTop + 32 - 1 - 28; // E4's stem end
+    EXPECT_EQ(f.layout.GetBeamGroup(0)->m_stemEnds[0], stemTop);
+    EXPECT_LT(t.bracketStartY, stemTop);
+    EXPECT_LT(t.bracketEndY, stemTop);
+}
+
 } // namespace
