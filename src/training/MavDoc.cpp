@@ -12,6 +12,7 @@
 #include "training/MidiSettings.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -131,7 +132,7 @@ void CMavDoc::InstallServices(const DocServices* services) {
     g_newDocumentServices = services;
 }
 
-CMavDoc::CMavDoc() : CMavDoc(*g_newDocumentServices) {}
+CMavDoc::CMavDoc() : CMavDoc((assert(g_newDocumentServices), *g_newDocumentServices)) {}
 
 CMavDoc::CMavDoc(const DocServices& services) : m_services(services) {
     OnCommand(kCmdScoreOptions, &CMavDoc::OnScoreOptions);
@@ -329,8 +330,10 @@ int CMavDoc::CountStages(int recount) {
         s.stage = s.firstStage = s.lastStage = s.stageCount = 1;
         s.stageStart[1] = 1;
     };
+    // The count taken when the file was read: the wrong-note tracks made since are not the
+    // lesson's.
     TrackListInfo info{};
-    TrackListGetInfo(&m_list, &info, 1);
+    TrackListGetInfo(&m_list, &info, 0);
     if (info.noteTracks <= 0) {
         single();
         return 1;
@@ -1022,6 +1025,11 @@ int CMavDoc::StartStopRecording() {
         s.playedMutedForRecording = 0;
         s.targetsMutedForRecording = 0;
     };
+    if ((state & (SEQ_RECORDING | SEQ_PLAYING)) && !SequencerHoldsThisLesson()) {
+        // Another lesson records or plays: stop it; its notes are not this lesson's to store.
+        StopSequencer();
+        return 1;
+    }
     if (state & SEQ_RECORDING) {
         m_services.seq.StopRecord();
         StoreCapturedNotes(1, m_recordEndTick);
@@ -1175,6 +1183,10 @@ int CMavDoc::ScorePhrase(int firstTarget, int secondTarget, std::int32_t* total,
 
 int CMavDoc::StartStopPlayback() {
     const std::uint8_t state = m_services.seq.GetState();
+    if ((state & (SEQ_RECORDING | SEQ_PLAYING)) && !SequencerHoldsThisLesson()) {
+        StopSequencer();
+        return 1;
+    }
     if (state & SEQ_RECORDING) {
         StartStopRecording();
         return 1;

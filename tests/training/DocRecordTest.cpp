@@ -329,6 +329,13 @@ TEST_F(DocRecord, TwoLessonsShareTheSequencer) {
     EXPECT_FLOAT_EQ(seq.ticksPerQuarter, 240.0f);
     EXPECT_FLOAT_EQ(seq.tempo, 60.0f);
 
+    // Start/Stop in the other lesson stops the recording without taking its notes.
+    seq.Play(100, 0x90, 60, 90);
+    ASSERT_EQ(doc->StartStopRecording(), 1);
+    EXPECT_FALSE(seq.Busy());
+    EXPECT_EQ(NotesOf(list, PlayedTrack), std::vector<Note>{});
+    ASSERT_EQ(second.StartStopRecording(), 1);
+
     // Closing the first lesson leaves the second one's recording alone.
     doc->OnCloseDocument();
     EXPECT_TRUE(seq.state & SEQ_RECORDING);
