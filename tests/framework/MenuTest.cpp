@@ -5,12 +5,18 @@
 
 #include "framework/Accel.h"
 #include "framework/Dialog.h"
+#include "framework/DocTemplate.h"
+#include "framework/Document.h"
+#include "framework/View.h"
 #include "framework/RecentFileList.h"
 #include "framework/StringTable.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMenu>
 #include <QTimer>
+
+#include <fstream>
 
 namespace {
 
@@ -201,6 +207,87 @@ TEST(TileRectsTest, RowsOrColumnsWithTheRemainderInTheLast) {
     EXPECT_EQ(fw::TileRects(2, area, false),
               (std::vector<gdi::Rect>{{0, 0, 50, 50}, {50, 0, 100, 50}}));
     EXPECT_TRUE(fw::TileRects(0, area, true).empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace uitest;
+
+class LessonDoc : public fw::Document {};
+class LessonView : public fw::View {};
+class LessonFrame : public fw::ChildFrame {};
+
+// Child frames on the Qt backend for the window commands.
+class WindowCommandsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        m_app.AddDocTemplate(std::make_unique<fw::DocTemplate>(
+            4, fw::ClassOf<LessonDoc, fw::Document>("LessonDoc"),
+            fw::ClassOf<LessonFrame, fw::Frame>("LessonFrame"),
+            fw::ClassOf<LessonView, fw::View>("LessonView"),
+            "Phrase\nMavon\nMavon Document\nMavon Lesson (*.mav)\n.mav\nMavonFileType\nLesson"));
+        m_menus = std::make_unique<fw::MenuManager>(*m_main, *m_actions);
+        for (const char* name : {"a.mav", "b.mav"}) {
+            std::ofstream(Path(name)) << "x";
+            ASSERT_NE(m_app.OpenDocumentFile(Path(name)), nullptr);
+        }
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        m_menus.reset();
+        UiTest::TearDown();
+    }
+    std::vector<QRect> Frames() {
+        std::vector<QRect> rects;
+        for (fw::ChildFrame* child : m_main->GetChildFrames())
+            rects.push_back(fw::QtWidget(*child)->geometry());
+        return rects;
+    }
+    std::unique_ptr<fw::MenuManager> m_menus;
+};
+
+TEST_F(WindowCommandsTest, TheTwoTilesLayTheFramesOutInRowsOrColumns) {
+    ASSERT_EQ(m_main->GetChildFrames().size(), 2u);
+    const QSize area = fw::QtMdiArea(*m_main)->viewport()->size();
+    ASSERT_TRUE(m_actions->Run(fw::ID_WINDOW_TILE_HORZ));
+    QApplication::processEvents();
+    std::vector<QRect> rows = Frames();
+    EXPECT_EQ(rows[0], QRect(0, 0, area.width(), area.height() / 2));
+    EXPECT_EQ(rows[1].top(), area.height() / 2);
+    ASSERT_TRUE(m_actions->Run(fw::ID_WINDOW_TILE_VERT));
+    QApplication::processEvents();
+    std::vector<QRect> columns = Frames();
+    EXPECT_EQ(columns[0], QRect(0, 0, area.width() / 2, area.height()));
+    EXPECT_EQ(columns[1].left(), area.width() / 2);
+}
+
+TEST_F(WindowCommandsTest, NewWindowOpensAnotherFrameOfTheActiveDocument) {
+    fw::Document* doc = m_main->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    m_actions->Update(fw::ID_WINDOW_NEW);
+    EXPECT_TRUE(m_actions->Action(fw::ID_WINDOW_NEW)->isEnabled());
+    ASSERT_TRUE(m_actions->Run(fw::ID_WINDOW_NEW));
+    EXPECT_EQ(m_main->GetChildFrames().size(), 3u);
+    EXPECT_EQ(m_main->MDIGetActive()->GetActiveDocument(), doc);
+}
+
+TEST_F(WindowCommandsTest, AcceleratorsStillWorkWithAChildFrameActive) {
+    // Ctrl+W is bound by the program; the MDI windows must not take the key for themselves.
+    m_main->AddCommand(308, 308, [](fw::UINT) { Log().push_back("rewind"); });
+    fw::Accelerators keys(*m_actions, {{Qt::Key_W, fw::kAccelCtrl, 308}});
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    QWidget* view = fw::QtWidget(*m_main->MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Window(),
+                    Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"rewind"}));
+    EXPECT_EQ(m_main->GetChildFrames().size(), 2u);
 }
 
 } // namespace

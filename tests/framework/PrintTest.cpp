@@ -56,6 +56,8 @@ TEST_F(PrintTest, EachPageIsDrawnByTheViewOntoAPageOfThePdf) {
     const std::string pdf = Path("score.pdf");
     ASSERT_TRUE(fw::PrintViewToPdf(view, pdf));
     EXPECT_EQ(PdfPages(pdf), 3);
+    std::filesystem::copy_file(pdf, ImagePath("print.pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
     ASSERT_EQ(view.m_calls.size(), 5u);
     EXPECT_EQ(view.m_calls.front(), "begin");
     EXPECT_EQ(view.m_calls.back(), "end");
