@@ -172,13 +172,17 @@ public:
 
     std::uint8_t GetSeqState();
     unsigned GetSeqTime();
-    // Forwards to the sequencer and remembers the window, so closing can clear it.
+    // Forward to the sequencer and remember the window, so that closing the lesson clears it:
+    // the views register their metronome and capture windows through these, not directly.
     int RegisterMetronomeWnd(platform::HWND window, int notify);
     int CaptureOn(platform::HWND window);
     int CaptureOff();
-    // Start/Stop: stops and stores a recording, stops a playback, or starts a recording.
+    // Start/Stop: stops and stores a recording, stops a playback, or starts a recording (0 when
+    // it could not start: nothing records and no track stays muted for it). While another
+    // lesson records or plays, only stops it.
     int StartStopRecording();
-    // Listen: stops a recording (storing it) or a playback, or plays the section.
+    // Listen: stops a recording (storing it) or a playback, or plays the section from the song
+    // position. While another lesson records or plays, only stops it.
     int StartStopPlayback();
     // Work tracks, buffer and SeqStartRecord; 0 (nothing recording) when any step fails.
     int StartRecording();
