@@ -12,6 +12,8 @@ public:
     ~ZBombVw() override;
 
     void OnDraw(gdi::DeviceContext& dc) override;
+    // The pane never stays the frame's active view: activating it activates the note view below.
+    void OnActivateView(bool activate, fw::View* activated, fw::View* deactivated) override;
 
     LessonViewKind ViewKind() const override { return LessonViewKind::Other; }
     void OnUpdateHint(LessonView* sender, std::int32_t hint, CLessonState* state) override;

@@ -3,6 +3,24 @@
 #include "framework/App.h"
 #include "framework/Document.h"
 #include "training/BombVw.h"
+#include "training/CommandIds.h"
+#include "training/MavStatusBar.h"
+
+#include <vector>
+
+namespace {
+
+// The bar at the frame's bottom with the panes its views fill.
+bool CreateLessonStatusBar(fw::Frame& frame, fw::UINT barId, const std::vector<fw::UINT>& panes) {
+    auto* bar = new MavStatusBar;
+    if (!bar->Create(frame, barId)) {
+        delete bar;
+        return false;
+    }
+    return bar->SetIndicators(panes);
+}
+
+} // namespace
 
 CMavViewFrame::CMavViewFrame() {
     // The views set the title themselves.
@@ -12,7 +30,13 @@ CMavViewFrame::CMavViewFrame() {
 CMavViewFrame::~CMavViewFrame() = default;
 
 int CMavViewFrame::OnCreate() {
-    return fw::ChildFrame::OnCreate();
+    if (fw::ChildFrame::OnCreate() < 0)
+        return -1;
+    const bool made = CreateLessonStatusBar(
+        *this, kPhraseStatusBarId,
+        {ID_INDICATOR_PHRASESTAGE, ID_INDICATOR_PHRASEMEASURE, ID_INDICATOR_SECTION,
+         ID_INDICATOR_PHRASETIME});
+    return made ? 0 : -1;
 }
 
 void CMavViewFrame::OnSize(fw::UINT type, int cx, int cy) {
@@ -40,7 +64,15 @@ ZSplitFrame::ZSplitFrame() = default;
 ZSplitFrame::~ZSplitFrame() = default;
 
 int ZSplitFrame::OnCreate() {
-    return fw::ChildFrame::OnCreate();
+    // Not CMavViewFrame's: the note frame has a bar of its own.
+    if (fw::ChildFrame::OnCreate() < 0)
+        return -1;
+    const bool made = CreateLessonStatusBar(
+        *this, kNoteStatusBarId,
+        {ID_INDICATOR_STAGE, ID_INDICATOR_MEASURE, ID_INDICATOR_SECTION, ID_INDICATOR_TIME,
+         ID_INDICATOR_TARGETS, ID_INDICATOR_PASSED, ID_INDICATOR_LATE, ID_INDICATOR_MISSED,
+         ID_INDICATOR_POINTS});
+    return made ? 0 : -1;
 }
 
 bool ZSplitFrame::OnCreateClient(fw::CreateContext& context) {

@@ -1,0 +1,166 @@
+#pragma once
+
+// CMainFrame: the program's main window. Its creation builds the toolbars with their embedded
+// stage, resolution and tempo controls, the status bar and the menus, and starts MavonSeq with
+// the settings of "user.ini"; its destruction closes MavonSeq's devices first. It is the lesson
+// document's display outside the score (stage, tempo factor, tempo, resolution, button images,
+// the "Try Note Mode" hint), switches a lesson between its two mode frames, and runs the stage,
+// tempo, resolution, tuplet and playback commands on the active lesson. It paints the tiled
+// background behind the lesson frames.
+//
+// Every lesson command works on the document of the active child frame and does nothing without
+// one. UI thread only.
+
+#include "framework/Accel.h"
+#include "framework/Frame.h"
+#include "framework/Menu.h"
+#include "shell/WindowPlacement.h"
+#include "training/MainFrameDisplay.h"
+
+#include <cstdint>
+#include <memory>
+
+class CMavApp;
+class CMavDoc;
+class MavStatusBar;
+class ZMavToolBar2;
+struct MidiDeviceTable;
+
+namespace fw {
+class DocTemplate;
+class FlatComboBox;
+class SpinButton;
+class ToolBar;
+} // namespace fw
+
+class CMainFrame : public fw::MainFrame, public MainFrameDisplay {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // ---- Display operations (the lesson document and the views call them)
+    void SetStage(int stage) override;
+    void SetStageRange(int position, int lowest, int highest) override;
+    void ShowTempo(float beatsPerMinute) override;
+    void SetTempoFactor(int percent) override;
+    void SetScoreResolution(int index) override;
+    void SetSectionImage(int isExample) override;
+    void ShowNoteModeHint(int show) override;
+    void SendCommand(int id) override;
+    void PostCommand(int id) override;
+    void SetStartStopImage(int on);
+    void SetListenImage(int on);
+    void SetTargetPlaybackImage(int on);
+    void SetResultsPlaybackImage(int on);
+    // Repaints the tiled background behind the lesson frames.
+    void RepaintBackground();
+
+    // Shows the lesson's frame holding a view of `viewClass` (made from `docTemplate` when the
+    // lesson has none) and hides its other frames.
+    void ActivateViewOfClass(fw::DocTemplate* docTemplate, const fw::ViewClass& viewClass);
+
+    // ---- MIDI settings (the application's records)
+    int LoadMidiSettings();
+    int SaveMidiSettings();
+    int LoadMetronomeSettings();
+    int SaveMetronomeSettings();
+    int ValidateMidiPorts();
+    // The MIDI lamp: mode 2 counts open devices, 1 closed ones, another mode is the state.
+    void SetMidiStatus(const MidiDeviceTable& table, int mode);
+    int GetMidiStatus() const { return m_midiPaneState; }
+
+    // ---- Window placement
+    // Applies the saved placement (a start-up show command other than normal wins) and answers
+    // the show command to show the window with.
+    int RestoreWindowState(int showCmd);
+    void SaveWindowPlacement();
+
+    // ---- What the controls show (for tests)
+    int StageShown() const { return m_stageShown; }
+    int TempoFactorShown() const { return m_tempoFactorShown; }
+    int ScoreResolutionShown() const { return m_resolutionShown; }
+    bool NoteModeHintShown() const { return m_hintShown; }
+    bool ToolTipsShown() const { return m_toolTips; }
+    // The image index each switchable button shows.
+    int ButtonImage(std::uint32_t id) const;
+
+    // ---- Commands and notifications
+    void OnNoteMode();
+    void OnPhraseMode();
+    void OnUpdateModeCommands(fw::CmdUI& ui);
+    void OnPreviousStage();
+    void OnNextStage();
+    // The stage spin and the tempo-factor spin changed (their NM_CLICK).
+    void OnStageClick();
+    void OnTempoFactorClick();
+    // The resolution list's committed choice.
+    void OnScoreResolutionChange();
+    void OnPlayTarget();
+    void OnPlayResults();
+    void OnPlayAccompaniment();
+    void OnUpdatePlayTarget(fw::CmdUI& ui);
+    void OnUpdatePlayResults(fw::CmdUI& ui);
+    void OnTriplets();
+    void OnQuintuplets();
+    void OnSeptuplets();
+    void OnUpdateTriplets(fw::CmdUI& ui);
+    void OnUpdateQuintuplets(fw::CmdUI& ui);
+    void OnUpdateSeptuplets(fw::CmdUI& ui);
+    void OnTupletToolbar();
+    void OnUpdateTupletToolbar(fw::CmdUI& ui);
+    void OnShowToolTips();
+    void OnUpdateShowToolTips(fw::CmdUI& ui);
+    void OnUpdateStageSections(fw::CmdUI& ui);
+    void OnUpdateNoteModeHint(fw::CmdUI& ui);
+    void OnUpdateMidiPane(fw::CmdUI& ui);
+    void OnContextHelp();
+    // WM_MIDIKEYBINDING: closes a message still shown, then posts the binding's command.
+    fw::LRESULT OnMidiKeyBinding(fw::WPARAM index, fw::LPARAM message);
+
+    // The bars and the embedded controls (null until they exist).
+    ZMavToolBar2* MainToolBar() const { return m_mainToolBar; }
+    fw::ToolBar* TupletToolBar() const { return m_tupletToolBar; }
+    MavStatusBar* StatusBar() const { return m_statusBar; }
+    fw::SpinButton* StageSpin() const;
+    fw::SpinButton* TempoFactorSpin() const;
+    fw::FlatComboBox* ResolutionList() const;
+
+    bool OnEraseMDIClient(gdi::DeviceContext& dc) override;
+
+protected:
+    int OnCreate() override;
+    void OnClose() override;
+    // The command map's registration (Wnd's OnCommand of the same name handles WM_COMMAND).
+    using fw::CmdTarget::OnCommand;
+    using fw::Wnd::OnCommand;
+
+private:
+    bool CreateToolBars();
+    bool CreateStatusBar();
+    void CreateMenus();
+    bool StartSequencer();
+    CMavDoc* ActiveLesson() const;
+    CMavApp& App() const;
+    void SetButtonImage(std::uint32_t id, int image);
+    void OnFileClose();
+    void OnAppExit();
+    void ToggleTuplet(int grid);
+    void UpdateTuplet(fw::CmdUI& ui, int grid);
+
+    std::unique_ptr<fw::CommandActions> m_actions;
+    std::unique_ptr<fw::MenuManager> m_menus;
+    std::unique_ptr<fw::Accelerators> m_accelerators;
+
+    ZMavToolBar2* m_mainToolBar = nullptr;  // owned by the frame's window
+    fw::ToolBar* m_tupletToolBar = nullptr; // owned by the frame's window
+    MavStatusBar* m_statusBar = nullptr;    // owned by the frame's window
+
+    std::int32_t m_midiPaneState = 0;
+    bool m_toolTips = true;
+    bool m_sequencerStarted = false;
+
+    int m_stageShown = 0;
+    int m_tempoFactorShown = 100;
+    int m_resolutionShown = -1;
+    bool m_hintShown = false;
+};

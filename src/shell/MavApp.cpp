@@ -1,0 +1,306 @@
+#include "shell/MavApp.h"
+
+#include "framework/Dialog.h"
+#include "framework/DocTemplate.h"
+#include "framework/Globals.h"
+#include "framework/QtBackend.h"
+#include "framework/StringTable.h"
+#include "shell/MainFrame.h"
+#include "shell/ShellResources.h"
+#include "shell/WindowPlacement.h"
+#include "training/ChordVw.h"
+#include "training/CommandIds.h"
+#include "training/MavDoc.h"
+#include "training/MavStatusBar.h"
+#include "training/MavViewFrame.h"
+#include "training/PhraseVw.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+CMavApp* g_mavApp = nullptr;
+
+constexpr std::size_t kMaxLessonsDirLength = 126;
+
+bool IsFrameworkFlag(const std::string& argument, const char* flag) {
+    std::string word = argument;
+    while (!word.empty() && (word.front() == '-' || word.front() == '/'))
+        word.erase(word.begin());
+    if (word.size() == argument.size())
+        return false;
+    std::string lower(word.size(), ' ');
+    std::transform(word.begin(), word.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == flag;
+}
+
+} // namespace
+
+// Until the score options dialog exists, the command leaves the options as they are.
+class CMavApp::NoScoreOptionsDialog : public ScoreOptionsDialog {
+public:
+    bool Run(ScoreOptions&) override { return false; }
+};
+
+CMavApp* GetMavApp() {
+    return g_mavApp;
+}
+
+CMavApp::CMavApp(std::vector<std::string> arguments)
+    : fw::App(), m_arguments(std::move(arguments)) {
+    g_mavApp = this;
+    OnCommand(ID_FILE_OPEN, &CMavApp::OnFileOpen);
+    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8, &CMavApp::OnOpenRecentFile);
+    OnCommand(ID_FILE_NEW, &CMavApp::OnFileNew);
+    OnUpdateCommand(ID_FILE_NEW, &CMavApp::OnUpdateFileNew);
+}
+
+CMavApp::~CMavApp() {
+    CMavDoc::InstallServices(nullptr);
+    if (g_mavApp == this)
+        g_mavApp = nullptr;
+}
+
+CMainFrame* CMavApp::MainFrame() const {
+    return dynamic_cast<CMainFrame*>(GetMainWnd());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+bool CMavApp::ParseCommandLine() {
+    for (const std::string& argument : m_arguments) {
+        if (IsFrameworkFlag(argument, "embedding") || IsFrameworkFlag(argument, "automation"))
+            m_embedding = true;
+        else if (!argument.empty() && argument.front() != '-' && m_fileToOpen.empty())
+            m_fileToOpen = argument;
+    }
+    return true;
+}
+
+bool CMavApp::InitPaths() {
+    std::string folder = m_programFolder.empty() ? fw::GetProgramFolder() : m_programFolder;
+    if (folder.empty())
+        return false;
+    const std::filesystem::path program(folder);
+    const std::filesystem::path user = program / "User";
+    std::error_code error;
+    std::filesystem::create_directories(user, error);
+    if (!std::filesystem::is_directory(user, error))
+        return false;
+    m_programFolder = folder;
+    m_settingsPath = (user / "user.ini").string();
+    m_lessonsFolder = (program / "Lessons").string();
+    m_helpPath = (program / "Help" / "MavonCT.html").string();
+    SetProfileName(m_settingsPath);
+    return true;
+}
+
+bool CMavApp::LoadSettings() {
+    m_noteOptions = LoadNoteModeOptions(m_settingsPath);
+    m_phraseOptions = LoadPhraseModeOptions(m_settingsPath);
+    const std::string folder = LoadLessonsDir(m_settingsPath, m_lessonsFolder);
+    fw::SetCurrentFolder(folder);
+    return true;
+}
+
+std::string CMavApp::DefaultLessonPath() const {
+    return (std::filesystem::path(m_programFolder) / "Lessons" / kDefaultLessonName).string();
+}
+
+bool CMavApp::InitInstance() {
+    ParseCommandLine();
+    // With these flags the framework would only register class factories and open no window:
+    // a process nothing would ever end. End at once, touching no settings.
+    if (m_embedding)
+        return false;
+    LoadProgramStrings();
+    SetAppName(kProgramTitle);
+    fw::SetDialogMessageCaption(kProgramTitle);
+
+    if (!InitPaths()) {
+        fw::MessageBox("Initialising Files and Directories failed");
+        return false;
+    }
+    m_recentList = &fw::LoadStdProfileSettings(*this, 8);
+
+    auto noteTemplate = std::make_unique<fw::DocTemplate>(
+        IDR_NOTEMODE, fw::ClassOf<CMavDoc, fw::Document>("CMavDoc"),
+        fw::ClassOf<ZSplitFrame, fw::Frame>("ZSplitFrame"),
+        fw::ClassOf<CChordVw, fw::View>("CChordVw"), kNoteModeDocString);
+    auto phraseTemplate = std::make_unique<fw::DocTemplate>(
+        IDR_PHRASEMODE, fw::ClassOf<CMavDoc, fw::Document>("CMavDoc"),
+        fw::ClassOf<CMavViewFrame, fw::Frame>("CMavViewFrame"),
+        fw::ClassOf<CPhraseVw, fw::View>("CPhraseVw"), kPhraseModeDocString);
+    m_noteTemplate = noteTemplate.get();
+    m_phraseTemplate = phraseTemplate.get();
+    AddDocTemplate(std::move(noteTemplate));
+    AddDocTemplate(std::move(phraseTemplate));
+
+    LoadSettings();
+    InitKeyBindingCommands();
+
+    auto frame = std::make_unique<CMainFrame>();
+    CMainFrame* mainFrame = frame.get();
+    SetMainWnd(std::move(frame));
+    m_profile = std::make_unique<UserIniProfile>(m_settingsPath);
+    m_scoreOptions = std::make_unique<NoScoreOptionsDialog>();
+    m_docServices = std::make_unique<DocServices>(
+        DocServices{m_seq, *mainFrame, *this, *m_profile, m_random, *m_scoreOptions, nullptr});
+    CMavDoc::InstallServices(m_docServices.get());
+    if (!mainFrame->Create(kProgramTitle, IDR_MAINFRAME))
+        return false;
+
+    int showCmd = mainFrame->RestoreWindowState(fw::SW_SHOWNORMAL);
+    if (QMainWindow* window = fw::QtFrameWindow(*mainFrame)) {
+        window->raise();
+        window->activateWindow();
+    }
+    mainFrame->ShowWindow(showCmd);
+    mainFrame->UpdateWindow();
+
+    OpenFirstLesson();
+    ResetActiveTimes();
+    mainFrame->ShowWindow(showCmd);
+    mainFrame->UpdateWindow();
+    return true;
+}
+
+void CMavApp::OpenFirstLesson() {
+    if (!m_fileToOpen.empty()) {
+        OpenDocumentFile(m_fileToOpen);
+        return;
+    }
+    if (m_recentList->Size() == 0)
+        m_recentList->Add(DefaultLessonPath());
+    if (m_recentList->Size() > 0)
+        OnOpenRecentFile(ID_FILE_MRU_FILE1);
+}
+
+void CMavApp::ResetActiveTimes() {
+    m_times.ResetActiveTimes(m_settingsPath);
+    m_totalsLoaded = true;
+}
+
+int CMavApp::ExitInstance() {
+    if (m_totalsLoaded)
+        m_times.SaveActiveTimes(m_settingsPath);
+    if (!m_settingsPath.empty()) {
+        const std::string folder = fw::GetCurrentFolder();
+        if (!folder.empty() && folder.size() <= kMaxLessonsDirLength)
+            SaveLessonsDir(folder, m_settingsPath);
+    }
+    const int code = fw::App::ExitInstance();
+    m_settingsPath.clear();
+    return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lesson commands
+
+void CMavApp::CloseActiveLesson() {
+    fw::MainFrame* frame = GetMainWnd();
+    fw::ChildFrame* child = frame ? frame->MDIGetActive() : nullptr;
+    if (fw::Document* document = child ? child->GetActiveDocument() : nullptr)
+        document->OnCloseDocument();
+}
+
+void CMavApp::OnFileOpen() {
+    CloseActiveLesson();
+    QWidget* owner = GetMainWnd() ? fw::QtFrameWindow(*GetMainWnd()) : nullptr;
+    const QString path = QFileDialog::getOpenFileName(
+        owner, QStringLiteral("Open"), QString::fromStdString(fw::GetCurrentFolder()),
+        QStringLiteral("Mavon Lesson (*.mav);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    const std::string file = path.toStdString();
+    fw::SetCurrentFolder(std::filesystem::path(file).parent_path().string());
+    OpenDocumentFile(file);
+}
+
+void CMavApp::OnOpenRecentFile(fw::UINT id) {
+    const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+    const std::string path = (*m_recentList)[index];
+    if (path.empty())
+        return;
+    CloseActiveLesson();
+    if (!OpenDocumentFile(path))
+        m_recentList->Remove(index);
+}
+
+void CMavApp::OnFileNew() {}
+
+void CMavApp::OnUpdateFileNew(fw::CmdUI& ui) {
+    // A lesson document without a lesson file would meet its first game event with nothing to
+    // show: the command stays disabled.
+    ui.Enable(false);
+}
+
+void CMavApp::OnAppAbout() {}
+
+// ---------------------------------------------------------------------------------------------
+// Services
+
+MidiSettings* CMavApp::GetMidiDevices() {
+    return SeqGetMidiDevices(&m_midi.devices) ? &m_midi : nullptr;
+}
+
+const char* CMavApp::GetActiveDocText() const {
+    return ActiveLessonSectionText();
+}
+
+bool CMavApp::InitKeyBindingCommands() {
+    m_keyBindingCommands = ::InitKeyBindingCommands();
+    return true;
+}
+
+bool CMavApp::GetKeyBindingCommand(int index, std::uint32_t& command) const {
+    return ::GetKeyBindingCommand(m_keyBindingCommands, index, command);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Message window
+
+gdi::Rect CMavApp::LoadMessageWindowPos() const {
+    const gdi::Rect saved = ParseMessageWindowPos(
+        GetProfileString(kWindowSettings, kMessageWindowPos, kDefaultMessageWindowPos));
+    std::vector<gdi::Rect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->availableGeometry();
+        screens.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    }
+    // A place on no screen (a monitor unplugged, a hand-edited value) would hide a modal window.
+    if (!screens.empty() && !RectMeetsAScreen(saved, screens))
+        return ParseMessageWindowPos(kDefaultMessageWindowPos);
+    return saved;
+}
+
+void CMavApp::SaveMessageWindowPos(const gdi::Rect& rect) {
+    WriteProfileString(kWindowSettings, kMessageWindowPos, FormatMessageWindowPos(rect).c_str());
+}
+
+void CMavApp::ShowMessage(const char* text) {
+    m_message.m_text = text ? text : "";
+    m_messageOpen = true;
+    QWidget* owner = GetMainWnd() ? fw::QtFrameWindow(*GetMainWnd()) : nullptr;
+    m_message.DoModal(owner, LoadMessageWindowPos());
+    if (m_message.Moved())
+        SaveMessageWindowPos(m_message.WindowRect());
+    m_messageOpen = false;
+}
+
+void CMavApp::CloseMessageWindow() {
+    if (!m_messageOpen)
+        return;
+    m_message.EndDialog(2);
+    m_messageOpen = false;
+}

@@ -1,0 +1,491 @@
+// The whole program on Qt's offscreen platform with MavonSeq on the loopback MIDI backend: start
+// with the default lesson, the two mode frames, stage, tempo and resolution from the toolbar, the
+// message window, closing lessons and the settings written at exit.
+
+#include "framework/Globals.h"
+#include "framework/QtBackend.h"
+#include "framework/SpinButton.h"
+#include "framework/ComboBox.h"
+#include "platform/ModulePath.h"
+#include "platform/Profile.h"
+#include "seq/MavonSeq.h"
+#include "shell/MainFrame.h"
+#include "shell/MavApp.h"
+#include "shell/MavToolBar2.h"
+#include "training/BombVw.h"
+#include "training/ChordVw.h"
+#include "training/CommandIds.h"
+#include "training/MavDoc.h"
+#include "training/MavViewFrame.h"
+#include "training/PhraseVw.h"
+
+#include "support/RecordingMessageHook.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool LoopbackMidi() {
+    const char* backend = std::getenv("MAVON_MIDI_BACKEND");
+    return backend && std::string(backend) == "loopback";
+}
+
+// One QApplication and Qt backend for the whole executable.
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ::setenv("MAVON_MIDI_BACKEND", "loopback", 0);
+        static int argc = 1;
+        static char name[] = "shell_gui_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+        m_backend = std::make_unique<fw::QtBackend>();
+        if (LoopbackMidi()) {
+            // The loopback backend's two devices, chosen in MavonSeq's own settings file.
+            const fs::path library = platform::ModuleFileName(reinterpret_cast<const void*>(&SeqInit));
+            std::ofstream(library.parent_path() / "MavonSeq.INI")
+                << "[MIDI Input Devices]\n0=Loopback In\nInDeviceParameters00=0 0\n"
+                   "[MIDI Output Devices]\n0=Loopback Out\n";
+        }
+    }
+    void TearDown() override {
+        m_backend.reset();
+        m_app.reset();
+    }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<fw::QtBackend> m_backend;
+};
+
+[[maybe_unused]] testing::Environment* const g_qt =
+    testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void ProcessEvents() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        platform::DispatchPostedMessages();
+    }
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Profile(const std::string& file, const char* section, const char* key) {
+    char value[512];
+    platform::GetPrivateProfileString(section, key, "<none>", value, sizeof value, file);
+    return value;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_cwd = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "mavon-program-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        fs::create_directories(m_folder / "Lessons");
+        for (const char* name : {kDefaultLessonName, "02 Beginner - Rests, 4_4 Time.mav"})
+            fs::copy_file(fs::path(MAVON_TEST_LESSONS_DIR) / name, m_folder / "Lessons" / name);
+        m_hook = std::make_unique<testing_support::RecordingMessageHook>();
+    }
+    void TearDown() override {
+        if (m_app)
+            Exit();
+        m_hook.reset();
+        fs::current_path(m_cwd);
+        fs::remove_all(m_folder);
+    }
+
+    // A settings file as the user left it.
+    void PutSettings(const std::string& text) {
+        fs::create_directories(m_folder / "User");
+        std::ofstream(Settings()) << text;
+    }
+    // A small window, for the pictures.
+    void SmallWindow() {
+        PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 0 0 720 480\n");
+    }
+
+    bool Start(std::vector<std::string> arguments = {}) {
+        m_app = std::make_unique<CMavApp>(std::move(arguments));
+        m_app->SetProgramFolder(m_folder.string());
+        const bool started = m_app->InitInstance();
+        ProcessEvents();
+        return started;
+    }
+    void Exit() {
+        if (CMainFrame* frame = m_app->MainFrame())
+            frame->SendMessage(fw::WM_CLOSE);
+        ProcessEvents();
+        m_app->ExitInstance();
+        m_app.reset();
+        ProcessEvents();
+    }
+
+    CMainFrame& Frame() { return *m_app->MainFrame(); }
+    CMavDoc* ActiveDoc() {
+        fw::ChildFrame* child = Frame().MDIGetActive();
+        return child ? dynamic_cast<CMavDoc*>(child->GetActiveDocument()) : nullptr;
+    }
+    std::string Settings() const { return (m_folder / "User" / "user.ini").string(); }
+    std::string Lesson(const char* name) const {
+        return fs::weakly_canonical(m_folder / "Lessons" / name).string();
+    }
+    template <class View> View* ViewOf(CMavDoc* doc) {
+        for (fw::View* view : doc->GetViews())
+            if (auto* found = dynamic_cast<View*>(view))
+                return found;
+        return nullptr;
+    }
+
+    // The main window as the screen shows it; written for review when MAVON_SHOT_DIR is set.
+    QImage Shot(const char* name) {
+        ProcessEvents();
+        QWidget* window = fw::QtFrameWindow(Frame());
+        const QImage image = window->grab().toImage();
+        if (const char* folder = std::getenv("MAVON_SHOT_DIR"))
+            image.save(QString::fromStdString((fs::path(folder) / name).string()));
+        return image;
+    }
+
+    fs::path m_cwd;
+    fs::path m_folder;
+    std::unique_ptr<testing_support::RecordingMessageHook> m_hook;
+    std::unique_ptr<CMavApp> m_app;
+};
+
+TEST_F(ProgramTest, FirstStartOpensTheDefaultLessonInTheNoteFrame) {
+    SmallWindow();
+    ASSERT_TRUE(Start());
+    CMavDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(fs::path(doc->GetPathName()), Lesson(kDefaultLessonName));
+    EXPECT_EQ(m_app->RecentList()[0], Lesson(kDefaultLessonName));
+
+    ASSERT_EQ(Frame().GetChildFrames().size(), 1u);
+    auto* noteFrame = dynamic_cast<ZSplitFrame*>(Frame().GetChildFrames().front());
+    ASSERT_NE(noteFrame, nullptr);
+    EXPECT_TRUE(noteFrame->IsWindowVisible());
+    ASSERT_EQ(doc->GetViews().size(), 2u);
+    ZBombVw* pane = dynamic_cast<ZBombVw*>(noteFrame->GetSplitter().GetPane(0, 0));
+    CChordVw* notes = dynamic_cast<CChordVw*>(noteFrame->GetSplitter().GetPane(1, 0));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(pane->GetClientRect().Height(), 80);
+    const QWidget* paneWidget = fw::QtWidget(*pane);
+    const QWidget* notesWidget = fw::QtWidget(*notes);
+    ASSERT_TRUE(paneWidget && notesWidget);
+    EXPECT_EQ(paneWidget->height(), 80);
+    EXPECT_LT(paneWidget->mapToGlobal(QPoint(0, 0)).y(), notesWidget->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_EQ(noteFrame->GetWindowText().find(doc->GetTitle()), 0u);
+
+    // The toolbar shows the lesson's stage and tempo factor; the lamp the loopback devices open.
+    EXPECT_EQ(Frame().StageShown(), 1);
+    EXPECT_EQ(Frame().TempoFactorShown(), 100);
+    EXPECT_EQ(Frame().MainToolBar()->m_tempoFactor->text().toStdString(), "100%");
+    if (LoopbackMidi()) {
+        EXPECT_EQ(Frame().GetMidiStatus(), 2);
+        EXPECT_TRUE(m_hook->Messages().empty()) << m_hook->Messages().front().text;
+    }
+    Shot("note-mode.png");
+}
+
+TEST_F(ProgramTest, ModesSwitchBetweenTwoFramesOfOneLesson) {
+    SmallWindow();
+    ASSERT_TRUE(Start());
+    CMavDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    fw::ChildFrame* noteFrame = Frame().MDIGetActive();
+
+    Frame().SendCommand(ID_MODE_PHRASE);
+    ASSERT_EQ(Frame().GetChildFrames().size(), 2u);
+    fw::ChildFrame* phraseFrame = Frame().MDIGetActive();
+    ASSERT_NE(dynamic_cast<CMavViewFrame*>(phraseFrame), nullptr);
+    EXPECT_EQ(dynamic_cast<ZSplitFrame*>(phraseFrame), nullptr);
+    EXPECT_TRUE(phraseFrame->IsWindowVisible());
+    EXPECT_FALSE(noteFrame->IsWindowVisible());
+    EXPECT_EQ(doc->GetLessonState().mode, GAMEMODE_PHRASE);
+    EXPECT_NE(ViewOf<CPhraseVw>(doc), nullptr);
+    Shot("phrase-mode.png");
+
+    Frame().SendCommand(ID_MODE_NOTE);
+    EXPECT_EQ(Frame().MDIGetActive(), noteFrame);
+    EXPECT_TRUE(noteFrame->IsWindowVisible());
+    EXPECT_FALSE(phraseFrame->IsWindowVisible());
+    EXPECT_EQ(doc->GetLessonState().mode, GAMEMODE_NOTE);
+
+    Frame().SendCommand(ID_MODE_PHRASE);
+    EXPECT_EQ(Frame().MDIGetActive(), phraseFrame);
+    EXPECT_EQ(Frame().GetChildFrames().size(), 2u);
+
+    const std::string section = doc->LessonSection();
+    Exit();
+    EXPECT_EQ(Profile(Settings(), section.c_str(), "LastMode"), "2");
+}
+
+TEST_F(ProgramTest, StageCommandsAndTheStageSpinStayWithinTheLesson) {
+    ASSERT_TRUE(Start());
+    CMavDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const int last = doc->GetLessonState().lastStage;
+    ASSERT_GT(last, 1);
+    for (int i = 0; i < last + 2; ++i)
+        Frame().SendCommand(ID_GAME_NEXTSTAGE);
+    EXPECT_EQ(doc->GetLessonState().stage, last);
+    EXPECT_EQ(Frame().StageShown(), last);
+    Frame().SendCommand(ID_GAME_PREVSTAGE);
+    EXPECT_EQ(doc->GetLessonState().stage, last - 1);
+    EXPECT_EQ(Frame().MainToolBar()->m_stage->text().toStdString(), std::to_string(last - 1));
+
+    // The spin's arrow: the stage follows at once.
+    fw::SpinButton* spin = Frame().StageSpin();
+    ASSERT_NE(spin, nullptr);
+    spin->SetPos(1);
+    Frame().MainToolBar()->OnVScroll(fw::SB_THUMBPOSITION, 1, spin);
+    EXPECT_EQ(doc->GetLessonState().stage, 1);
+    EXPECT_EQ(Frame().MainToolBar()->m_stage->text().toStdString(), "1");
+
+    // Without a lesson the commands are disabled and change nothing.
+    Frame().SendCommand(ID_FILE_CLOSE);
+    ProcessEvents();
+    EXPECT_EQ(ActiveDoc(), nullptr);
+    Frame().SendCommand(ID_GAME_NEXTSTAGE);
+    Frame().SendCommand(ID_MODE_PHRASE);
+    EXPECT_TRUE(Frame().GetChildFrames().empty());
+}
+
+void RightClick(QWidget* widget, bool upperHalf) {
+    const QPoint at(widget->width() / 2, upperHalf ? 1 : widget->height() - 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(ProgramTest, TempoFactorAndResolutionFromTheToolbarControls) {
+    ASSERT_TRUE(Start());
+    CMavDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    fw::SpinButton* spin = Frame().TempoFactorSpin();
+    ASSERT_NE(spin, nullptr);
+
+    struct Case {
+        int from;
+        bool up;
+        int expected;
+    };
+    for (const Case& c : {Case{395, true, 400}, Case{400, true, 400}, Case{15, false, 10},
+                          Case{100, false, 90}}) {
+        SCOPED_TRACE(c.from);
+        doc->SetTempoFactor(c.from);
+        RightClick(spin, c.up);
+        EXPECT_EQ(SeqGetTempoFactor(), c.expected);
+        EXPECT_EQ(Frame().TempoFactorShown(), c.expected);
+        EXPECT_EQ(Frame().MainToolBar()->m_tempoFactor->text().toStdString(),
+                  std::to_string(c.expected) + "%");
+    }
+
+    fw::FlatComboBox* list = Frame().ResolutionList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 4);
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    EXPECT_EQ(doc->ResolutionIndex(), 1);
+    EXPECT_EQ(Frame().ScoreResolutionShown(), 1);
+}
+
+TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
+    ASSERT_TRUE(Start());
+    dMessage& message = m_app->MessageWindow();
+    QRect shown;
+    auto closeWith = [&](std::function<void(QWidget*)> act) {
+        QTimer::singleShot(0, [&, act] {
+            QWidget* window = message.Widget();
+            ASSERT_NE(window, nullptr);
+            shown = window->frameGeometry();
+            act(window);
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+                if (button->text() == "OK")
+                    button->click();
+        });
+    };
+
+    closeWith([](QWidget*) {});
+    m_app->ShowMessage("Well Done!  Try the following Passage:");
+    EXPECT_EQ(shown, QRect(214, 193, 346, 102));
+    EXPECT_FALSE(m_app->IsMessageWindowOpen());
+    EXPECT_EQ(Profile(Settings(), "WindowSettings", "MessageWindowPos"), "<none>");
+
+    closeWith([](QWidget* window) { window->move(300, 250); });
+    m_app->ShowMessage("Shields depleted.  Try Again.");
+    EXPECT_EQ(Profile(Settings(), "WindowSettings", "MessageWindowPos"), "300 250 646 352");
+    closeWith([](QWidget*) {});
+    m_app->ShowMessage("again");
+    EXPECT_EQ(shown, QRect(300, 250, 346, 102));
+
+    // A place on no screen, or an empty one, gives the default.
+    for (const char* saved : {"5000 5000 5346 5102", "", "1 2"}) {
+        SCOPED_TRACE(saved);
+        platform::WritePrivateProfileString("WindowSettings", "MessageWindowPos", saved, Settings());
+        closeWith([](QWidget*) {});
+        m_app->ShowMessage("placed");
+        EXPECT_EQ(shown, QRect(214, 193, 346, 102));
+    }
+}
+
+TEST_F(ProgramTest, AKeyBindingClosesTheMessageThenRunsItsCommand) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(ActiveDoc(), nullptr);
+    QTimer::singleShot(0, [&] {
+        // Binding 4 is Phrase Mode; its message arrives while the message window runs.
+        Frame().PostMessage(WM_MIDIKEYBINDING, 4, 0x7F3C90);
+    });
+    QTimer safetyNet; // ends the test's wait should the binding not close the window
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, [&] { m_app->CloseMessageWindow(); });
+    safetyNet.start(5000);
+    m_app->ShowMessage("Session Completed");
+    EXPECT_FALSE(m_app->IsMessageWindowOpen());
+    ProcessEvents();
+    EXPECT_EQ(ActiveDoc()->GetLessonState().mode, GAMEMODE_PHRASE);
+
+    // Bindings without a command do nothing.
+    Frame().SendMessage(WM_MIDIKEYBINDING, 9, 0);
+    ProcessEvents();
+    EXPECT_EQ(Frame().GetChildFrames().size(), 2u);
+}
+
+TEST_F(ProgramTest, ClosingAFrameClosesItsOwnLessonWithBothFrames) {
+    ASSERT_TRUE(Start());
+    CMavDoc* first = ActiveDoc();
+    ASSERT_NE(first, nullptr);
+    Frame().SendCommand(ID_MODE_PHRASE);
+    fw::ChildFrame* firstPhrase = Frame().MDIGetActive();
+    // A second lesson opens beside the first (as a dropped file does) and becomes active.
+    ASSERT_NE(m_app->OpenDocumentFile(Lesson("02 Beginner - Rests, 4_4 Time.mav")), nullptr);
+    ProcessEvents();
+    CMavDoc* second = ActiveDoc();
+    ASSERT_NE(second, first);
+    const std::string firstSection = first->LessonSection();
+
+    firstPhrase->SendMessage(fw::WM_CLOSE);
+    ProcessEvents();
+    EXPECT_EQ(ActiveDoc(), second);
+    ASSERT_EQ(Frame().GetChildFrames().size(), 1u);
+    EXPECT_EQ(Profile(Settings(), firstSection.c_str(), "LastMode"), "2");
+}
+
+TEST_F(ProgramTest, OpenAndTheRecentFilesCloseTheActiveLessonFirst) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->OpenDocumentFile(Lesson("02 Beginner - Rests, 4_4 Time.mav")), nullptr);
+    ProcessEvents();
+    EXPECT_EQ(Frame().GetChildFrames().size(), 2u);
+    ASSERT_EQ(m_app->RecentList()[1], Lesson(kDefaultLessonName));
+    Frame().SendCommand(ID_FILE_MRU_FILE1 + 1);
+    ProcessEvents();
+    // Lesson 02 closed; lesson 01, open already, is shown again rather than opened twice.
+    ASSERT_EQ(Frame().GetChildFrames().size(), 1u);
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson(kDefaultLessonName));
+
+    // A recent entry whose file is gone: the active lesson closes, the entry leaves the list.
+    // (Showing a lesson open already leaves the list's order as it was.)
+    ASSERT_EQ(m_app->RecentList()[0], Lesson("02 Beginner - Rests, 4_4 Time.mav"));
+    fs::remove(m_folder / "Lessons" / "02 Beginner - Rests, 4_4 Time.mav");
+    Frame().SendCommand(ID_FILE_MRU_FILE1);
+    ProcessEvents();
+    EXPECT_EQ(m_app->RecentList().Size(), 1);
+    EXPECT_TRUE(Frame().GetChildFrames().empty());
+    // Ctrl+N never makes a lesson without a file.
+    Frame().SendCommand(ID_FILE_NEW);
+    ProcessEvents();
+    EXPECT_TRUE(Frame().GetChildFrames().empty());
+}
+
+TEST_F(ProgramTest, ExitWritesPlacementTimesFolderAndProgressInOrder) {
+    ASSERT_TRUE(Start());
+    const std::string section = ActiveDoc()->LessonSection();
+    m_app->AddNoteModeTime(3723);
+    Exit();
+    const std::string ini = ReadFile(Settings());
+    EXPECT_EQ(Profile(Settings(), "WindowSettings", "MainWindowState").substr(0, 3), "12 ");
+    EXPECT_EQ(Profile(Settings(), "ActiveTime", "NoteModeActiveTotal"), "1 2 3");
+    EXPECT_EQ(Profile(Settings(), "ActiveTime", "ActiveTotal"), "1 2 3");
+    EXPECT_EQ(Profile(Settings(), "Lessons", "LessonsDir"),
+              fs::weakly_canonical(m_folder / "Lessons").string());
+    EXPECT_EQ(Profile(Settings(), "Recent File List", "File1"), Lesson(kDefaultLessonName));
+    EXPECT_EQ(Profile(Settings(), section.c_str(), "LastMode"), "1");
+    // The window's state is written before the lesson's own section.
+    EXPECT_LT(ini.find("[WindowSettings]"), ini.find("[" + section + "]"));
+
+    // The next start opens the lesson again, from the recent-file list.
+    ASSERT_TRUE(Start());
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson(kDefaultLessonName));
+    EXPECT_EQ(m_app->Times().NoteModeTotal, 3723);
+}
+
+TEST_F(ProgramTest, ALessonOnTheCommandLineWinsOverTheRecentFiles) {
+    PutSettings("[Recent File List]\nFile1=" + Lesson(kDefaultLessonName) + "\n");
+    ASSERT_TRUE(Start({(m_folder / "Lessons" / "02 Beginner - Rests, 4_4 Time.mav").string()}));
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson("02 Beginner - Rests, 4_4 Time.mav"));
+    EXPECT_EQ(Frame().GetChildFrames().size(), 1u);
+}
+
+TEST_F(ProgramTest, TheEmbeddingFlagsEndTheProgramWithoutTouchingTheSettings) {
+    for (const char* flag : {"-Embedding", "/Automation", "--embedding"}) {
+        SCOPED_TRACE(flag);
+        EXPECT_FALSE(Start({flag}));
+        EXPECT_EQ(m_app->MainFrame(), nullptr);
+        m_app->ExitInstance();
+        m_app.reset();
+        EXPECT_FALSE(fs::exists(Settings()));
+    }
+}
+
+// Run by its own ctest entry with MAVON_MIDI_BACKEND=none: no MIDI system at all.
+TEST_F(ProgramTest, WithoutAnyMidiDeviceTheWindowOpensAndSaysSo) {
+    if (LoopbackMidi())
+        GTEST_SKIP() << "needs MAVON_MIDI_BACKEND=none";
+    m_hook->SetResult(platform::IDOK);
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->MainFrame(), nullptr);
+    ASSERT_NE(ActiveDoc(), nullptr);
+    bool told = false;
+    for (const auto& message : m_hook->Messages())
+        told = told || message.text.find("No MIDI device is available") == 0;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(Frame().GetMidiStatus(), 0);
+    // Nothing that needs a device starts.
+    Frame().SendCommand(ID_GAME_STARTSTOP);
+    Frame().SendCommand(ID_PLAY_TARGET);
+    ProcessEvents();
+    EXPECT_EQ(SeqGetState() & (SEQ_PLAYING | SEQ_RECORDING), 0);
+}
+
+} // namespace
