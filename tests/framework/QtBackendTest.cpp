@@ -29,16 +29,26 @@ namespace {
 
 using gdi::RGB;
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "framework_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+// One QApplication for the whole run, gone before the program's static objects are.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
     }
-    static QApplication app(argc, argv);
-    return app;
-}
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[20] = "framework_gui_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] const auto* const g_qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Runs the event loop until `done` or 5 s; answers `done()`.
 bool SpinUntil(const std::function<bool()>& done) {
@@ -88,7 +98,6 @@ public:
 class GuiTest : public ::testing::Test {
 protected:
     GuiTest() {
-        Application();
         m_backend = std::make_unique<fw::QtBackend>();
         m_app = std::make_unique<TestApp>();
     }
@@ -202,7 +211,7 @@ TEST_F(GuiTest, TheCloseBoxAsksTheFrameWhichMayCloseTheWholeDocument) {
     QApplication::processEvents();
     auto* sub = static_cast<QMdiSubWindow*>(fw::QtWidget(*phrase));
     sub->close(); // the default close of a single-view frame destroys just that frame
-    EXPECT_FALSE(phrase->IsAlive());
+    EXPECT_EQ(m_main->GetChildFrames().size(), 1u);
     EXPECT_EQ(doc->GetViews().size(), 2u);
     ASSERT_NE(m_main->MDIGetActive(), nullptr);
     auto* split = static_cast<QMdiSubWindow*>(fw::QtWidget(*m_main->MDIGetActive()));
