@@ -2,10 +2,11 @@
 
 #include "GdiTestUtil.h"
 
-#include "gdi/Png.h"
 #include "gdi/Resources.h"
+#include "support/PngFile.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 namespace gdi {
 namespace {
@@ -100,12 +101,53 @@ TEST(ObjectTest, ResourceBitmapsAreFoundByNumber) {
     EXPECT_FALSE(LoadBitmap(99999));
 }
 
-TEST(ObjectTest, PngRoundTripKeepsEveryPixel) {
+// A PNG of the forms the old hand-made reader refused: 16 bits a channel, with alpha, Adam7
+// interlaced. Pixel (x, y) is RGB(x * 40, y * 60, 200) at half opacity.
+std::vector<std::uint8_t> InterlacedSixteenBitPng(int w, int h) {
+    // Made before the setjmp: libpng's longjmp would skip their destructors.
+    std::vector<std::uint8_t> out;
+    std::vector<std::vector<std::uint8_t>> rows(h, std::vector<std::uint8_t>(8 * w));
+    std::vector<png_bytep> pointers;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 16,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int channel[4] = {x * 40, y * 60, 200, 128};
+            for (int c = 0; c < 4; ++c) {
+                rows[y][8 * x + 2 * c] = static_cast<std::uint8_t>(channel[c]);
+                rows[y][8 * x + 2 * c + 1] = static_cast<std::uint8_t>(channel[c]);
+            }
+        }
+        pointers.push_back(rows[y].data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(ObjectTest, PngFilesRoundTripAndDamageIsRefused) {
+    using testing_support::DecodePng;
     auto bitmap = CreateBitmap(37, 11, 32);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 37; ++x)
             bitmap->SetPixel(x, y, RGB(x * 7, y * 23, (x < 20) ? 255 : (x * y) & 0xFF));
-    const std::vector<std::uint8_t> bytes = EncodePng(*bitmap);
+    const std::vector<std::uint8_t> bytes = testing_support::EncodePng(*bitmap);
     auto back = DecodePng(bytes);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->Width(), 37);
@@ -117,10 +159,18 @@ TEST(ObjectTest, PngRoundTripKeepsEveryPixel) {
     std::vector<std::uint8_t> truncated(bytes.begin(), bytes.begin() + bytes.size() / 2);
     EXPECT_FALSE(DecodePng(truncated));
     std::vector<std::uint8_t> damaged = bytes;
-    damaged[60] ^= 0x5A;
-    auto result = DecodePng(damaged); // may decode to other pixels, must not crash
-    (void)result;
+    damaged[bytes.size() - 20] ^= 0x5A; // inside the image data: its CRC no longer matches
+    EXPECT_FALSE(DecodePng(damaged));
     EXPECT_FALSE(DecodePng({}));
+
+    const std::vector<std::uint8_t> deep = InterlacedSixteenBitPng(6, 4);
+    ASSERT_FALSE(deep.empty());
+    auto read = DecodePng(deep);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->Width(), 6);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(read->GetPixel(x, y), RGB(x * 40, y * 60, 200)) << x << "," << y;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "ScoreTestCanvas.h"
 
-#include "gdi/Png.h"
+#include "support/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ inline ::testing::AssertionResult MatchesReference(const Canvas& canvas, const s
     const std::string dir = MAVON_SCORE_REFERENCE_DIR;
     const std::string reference = dir + "/" + name + ".png";
     const std::string actual = dir + "/" + name + ".actual.png";
-    auto expected = gdi::ReadPng(reference);
+    auto expected = testing_support::ReadPng(reference);
     const int w = canvas.bitmap->Width();
     const int h = canvas.bitmap->Height();
     int differing = -1;
@@ -36,7 +36,7 @@ inline ::testing::AssertionResult MatchesReference(const Canvas& canvas, const s
         std::remove(actual.c_str());
         return ::testing::AssertionSuccess();
     }
-    gdi::WritePng(*canvas.bitmap, actual);
+    testing_support::WritePng(*canvas.bitmap, actual);
     return ::testing::AssertionFailure()
            << (differing > 0 ? std::to_string(differing) + " pixels differ"
                              : std::string("no reference image of this size"))

@@ -4,7 +4,7 @@
 
 #include "ScoreTestCanvas.h"
 
-#include "gdi/Png.h"
+#include "support/PngFile.h"
 #include "gdi/Resources.h"
 #include "score/Glyphs.h"
 #include "score/ScoreRenderer.h"
@@ -173,7 +173,7 @@ TEST(ScoreImageTest, MatchesTheReviewedReferenceImage) {
     DrawKeys(r, canvas);
     const std::string reference = std::string(MAVON_SCORE_REFERENCE_DIR) + "/staff_keys.png";
     const std::string actual = std::string(MAVON_SCORE_REFERENCE_DIR) + "/staff_keys.actual.png";
-    auto expected = gdi::ReadPng(reference);
+    auto expected = testing_support::ReadPng(reference);
     bool same = expected && expected->Width() == kWidth && expected->Height() == kHeight;
     int differing = 0;
     if (same) {
@@ -186,7 +186,7 @@ TEST(ScoreImageTest, MatchesTheReviewedReferenceImage) {
         std::remove(actual.c_str());
         return;
     }
-    gdi::WritePng(*canvas.bitmap, actual);
+    testing_support::WritePng(*canvas.bitmap, actual);
     ADD_FAILURE() << (expected ? std::to_string(differing) + " pixels differ"
                                : std::string("no readable reference image"))
                   << "; the drawing is in " << actual;
