@@ -155,7 +155,9 @@ protected:
     }
     void AddMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler);
 
-    // Children: a window owns the windows created inside it until they are destroyed.
+    // Ownership of a child created inside this window (views, frames made by the framework);
+    // destroying the child hands it to the deferred deletion. Children held as members of their
+    // parent (a frame's status bar, its splitter) are not adopted.
     void AdoptChild(std::unique_ptr<Wnd> child);
     const std::vector<Wnd*>& GetChildren() const { return m_childList; }
     // Hands a destroyed child over for deferred deletion.
