@@ -159,7 +159,7 @@ inline constexpr std::uint16_t kNoMidiDeviceId = 0xFFFF;
 
 // The chosen devices: the library's live table, copied whole by SeqGetMidiDevices.
 struct MidiDeviceTable {
-    std::uint32_t handle;      // bookkeeping of the table's owner; readers ignore it
+    std::uint32_t handle;      // always 0 in every copy handed out; readers ignore it
     std::uint16_t inputCount;  // entries 0 .. inputCount - 1 of inputs are in use
     std::uint16_t outputCount; // entries 0 .. outputCount - 1 of outputs are in use
     MidiDeviceEntry inputs[kMaxMidiDevices];
@@ -223,7 +223,10 @@ extern "C" {
 SEQ_API int SeqInitMidi(int forceDialog);
 // Empties the 16 note-off queue slots; 1. Called once after the first SeqInitMidi.
 SEQ_API int SeqInit(void);
-// Leaves the library with no current timer; 1.
+// Leaves the library with no current timer; 1. Called during a run (playback, recording or the
+// count-in) it ends the run as SeqStopPlay does, queued note-offs sent, since a run without its
+// timer would never advance nor stop; SEQ_RECORDING and the recording buffer stay until
+// SeqStopRecord.
 SEQ_API int SeqClearTimers(void);
 // 0 when no devices were opened; else closes every device, 1. The device table stays readable.
 // Playback must be stopped first.
@@ -267,7 +270,10 @@ SEQ_API int SeqStopRecord(void);
 // Note-offs (velocity 0) for all 128 notes on one output (1-based, 0 = first) and channel (1-based,
 // 0 = channel 1). 0 when either is above 16; else 1.
 SEQ_API int SeqAllNotesOff(std::uint8_t device, std::uint8_t channel);
-// The playback tick; timer thread. Exported because the timer service calls it.
+// The playback tick; timer thread. Exported because the timer service calls it. Only the current
+// timer's id plays: a call with any other id, 0 included, is ignored while a timer is current (a
+// stale non-zero id has its timer killed later by the library); id 0 with no
+// current timer stops a run still marked as going.
 SEQ_API void SeqMidiOutTimerFunc(platform::UINT id, platform::UINT message,
                                  platform::DWORD_PTR user, platform::DWORD_PTR param1,
                                  platform::DWORD_PTR param2);
@@ -298,15 +304,20 @@ SEQ_API int SeqRegisterUser(int userId, TempoSettings* tempo, int force);
 // --- Metronome
 
 // Copies the 48 bytes and prebuilds the two click messages; 1. Clicks use the new settings from
-// the next beat, the click switches from the next start of playback.
+// the next beat, the click switches from the next start of playback. The wave clicks
+// "MetrClickAcc.wav" and "MetrClickNorm.wav" are read from the library's own folder (never the
+// working folder), on the user-interface thread: at load, and again here, at SeqStartPlay or
+// SeqPlayMetronomeEvent while stopped for a file not read yet. A file read once is kept, so a
+// wave file replaced on disk is heard only after the library is loaded again.
 SEQ_API int SeqSetMetronome(MetronomeSettings* settings);
 // The window for WM_METRONOMEBEAT and WM_TEMPOCHANGE; messages are posted only while the window
 // is non-null and notify non-zero. Returns the effective notify flag.
 SEQ_API int SeqRegisterMetronomeWnd(platform::HWND window, int notify);
 // Plays one test click now: with playWav non-zero the wave file "MetrClickAcc.wav" (accent
-// non-zero) or "MetrClickNorm.wav"; with sendMidi exactly 1, at least one output and a 0-based
-// output index of at most 15, the event's message. For a note-on, its note-off follows after the
-// event's duration field in ticks at the current tempo (at once for 0).
+// non-zero) or "MetrClickNorm.wav" (see SeqSetMetronome for where they come from); with sendMidi
+// exactly 1, at least one output and a 0-based output index of at most 15, the event's message. For
+// a note-on, its note-off follows after the event's duration field in ticks at the current tempo
+// (at once for 0).
 SEQ_API int SeqPlayMetronomeEvent(std::uint16_t deviceIndex, TrackEvent* event, int sendMidi,
                                   int playWav, int accent);
 
