@@ -93,6 +93,7 @@ TEST(QuantiseNote, SnapsToTheNearestGridPoint) {
         {"sixteenths, triplet onset", Grid(60), 85, 80, 80, 160, 2},
         {"thirty-seconds at 480 per quarter", Grid(60, {}), 89, 60, 60, 120, 0},
         {"triplet start, plain end", Grid(120), 160, 320, 160, 480, 2},
+        {"exactly one step long is rounded, not cut to one step", Grid(120), 190, 120, 160, 320, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,6 +208,7 @@ TEST(GroupChordLoose, StartAndEndWindows) {
         int roundUp, roundDown;
         int wantCount;
         std::int32_t wantStart, wantLength;
+        std::int32_t startWindow = 120, endStep = 120;
     } cases[] = {
         {"notes 50 apart group", {{0, 480}, {50, 480}}, 1, 1, 2, 0, 480},
         {"60 apart is half the window", {{0, 480}, {60, 480}}, 1, 1, 1, 0, 480},
@@ -218,6 +220,19 @@ TEST(GroupChordLoose, StartAndEndWindows) {
         {"short note lasts one end step", {{0, 10}}, 1, 1, 1, 0, 120},
         {"lengths differing by half a step split", {{0, 480}, {10, 540}}, 0, 0, 1, 0, 480},
         {"lengths within half a step group", {{0, 480}, {10, 520}}, 0, 0, 2, 0, 480},
+        // Start window and end step apart, so that neither stands in for the other.
+        {"the start window alone decides joining", {{0, 480}, {60, 480}}, 1, 1, 1, 0, 480, 120, 60},
+        {"within the start window though beyond the end step",
+         {{0, 480}, {50, 480}},
+         1,
+         1,
+         2,
+         0,
+         480,
+         120,
+         60},
+        {"a start at exactly half the window rounds up", {{60, 480}}, 1, 1, 1, 120, 480, 120, 60},
+        {"an end at exactly half a step rounds up", {{0, 510}}, 1, 1, 1, 0, 540, 120, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,8 +244,8 @@ TEST(GroupChordLoose, StartAndEndWindows) {
         CChordItem chord;
         std::int32_t qs = -1;
         int advanced = -1;
-        EXPECT_EQ(GroupChordLoose(f.list(), kTrack, 120, 120, c.roundUp, c.roundDown, &chord, &qs,
-                                  &advanced),
+        EXPECT_EQ(GroupChordLoose(f.list(), kTrack, c.startWindow, c.endStep, c.roundUp,
+                                  c.roundDown, &chord, &qs, &advanced),
                   c.wantCount);
         EXPECT_EQ(qs, c.wantStart);
         EXPECT_EQ(chord.m_length, c.wantLength);
@@ -359,6 +374,18 @@ TEST(AttachFingerings, TextNearTheChordStart) {
         got.push_back(text ? text : "-");
     }
     EXPECT_EQ(got, (std::vector<std::string>{"3", "-", "1-2", "-"}));
+
+    // A text exactly one step after the chord is too far; one tick less is near enough.
+    FourFour g;
+    g.Text(kFingers, 720, "4");
+    for (const auto& [start, attached] : {std::pair{600, 0}, std::pair{601, 1}}) {
+        SCOPED_TRACE(start);
+        CScoreItemList one;
+        one.m_measureStart = 0;
+        one.AddChordItem()->m_start = start;
+        EXPECT_EQ(AttachFingerings(g.list(), kFingers, 0, Grid(120), &one), attached);
+        one.DeleteAll();
+    }
 
     EXPECT_EQ(AttachFingerings(f.list(), 77, 0, Grid(120), &items), 0);
     EXPECT_EQ(AttachFingerings(f.list(), kFingers, 0, Grid(0), &items), 1); // step 0 counts as 1

@@ -121,6 +121,20 @@ TEST_F(Sections, Blocks) {
     }
     EXPECT_EQ(run, (std::vector<int>{0, 1, 2, 1, 2, 0, 1}));
 
+    // Two blocks are enough to step past a repeated choice, either way round.
+    LessonList two(480);
+    ASSERT_EQ(BuildMetreMap(two.list()), 1);
+    AddTargets(two, 7);
+    platform::ScriptRand({1, 1, 0, 0});
+    Choice pair;
+    run.clear();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(pair.Select(two.list(), kSectionTypeBlocks, SectionChoiceRandom), 1);
+        EXPECT_EQ(pair.count, 2);
+        run.push_back(pair.current);
+    }
+    EXPECT_EQ(run, (std::vector<int>{1, 0, 1, 0}));
+
     // Fewer measures than one block: the one block starts at 0 and is one block long.
     LessonList small(480);
     ASSERT_EQ(BuildMetreMap(small.list()), 1);
