@@ -141,6 +141,21 @@ public:
     std::int32_t m_previousKey = 8; // 8 for none
     std::int32_t m_startBarLine = 0;
     std::int32_t m_endBarLine = 2;
+
+    // Widths in pixels (MeasureLayout.cpp); each also gives the value it was computed from.
+    // Key 8 shows nothing; key 0 after another key shows the old key's naturals; else
+    // 8 x |key| + 5.
+    std::int32_t KeySignatureWidth(std::int32_t* key = nullptr) const;
+    // The naturals of the previous key: 8 x |previous key| + 5, 0 after key 0 or none.
+    std::int32_t CancelWidth(std::int32_t* previousKey = nullptr) const;
+    // 0 when not shown; 15 with both numbers below 10, 35 with one above 99, else 25.
+    std::int32_t TimeSignatureWidth(MetrePair* metre = nullptr) const;
+    // Bar-line types 0: 0; 1, 2: 1; 3, 4: 4; 5, 6: 5 (any other type 0).
+    std::int32_t StartBarWidth(std::int32_t* type = nullptr) const;
+    std::int32_t EndBarWidth(std::int32_t* type = nullptr) const;
+    void SetKeys(std::int32_t key, std::int32_t previousKey);
+    // The measure's metre, shown or not (the shown flag is left as it is).
+    void SetTimeSignature(MetrePair metre);
 };
 
 // Lines and pages: a range of measures.
@@ -163,6 +178,14 @@ public:
     // Appends a copy of `layout` and answers it. The first copy sets the first and last measure;
     // each later one raises the last measure to its number.
     CMeasureLayout* AddMeasure(const CMeasureLayout& layout);
+    // Spreads the difference between `width` and the line's total (kLineStartWidth plus, per
+    // measure, kMeasureFixedWidth, bar lines, signatures, lead-in and note area) over the note
+    // areas: the first measure takes the remainder; a line that is too wide narrows its first
+    // measure only, never below 0 (the line then overflows on the right). Answers 0 for an empty
+    // line, 1 when nothing or only the first measure changed, else the number of measures.
+    int Justify(std::int32_t width);
+    // The total width Justify compares with the available width.
+    std::int32_t TotalWidth() const;
 
     ScorePosition GetHeadPosition() const { return m_measures.GetHeadPosition(); }
     CMeasureLayout* GetNext(ScorePosition& position) const { return m_measures.GetNext(position); }

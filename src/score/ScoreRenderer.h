@@ -26,6 +26,7 @@
 #include <memory>
 
 struct TupletFit;
+class ScoreLineSource;
 
 inline constexpr int kStaffCount = 12;
 
@@ -303,6 +304,61 @@ public:
     // middle and 6-pixel hooks towards the notes. Answers 1.
     int DrawTupletBrackets(gdi::DeviceContext& dc, const CScoreLayout& layout,
                            std::uint32_t flags) const;
+
+    // Measures (MeasureLayout.h). L is the chord list's measure length (the metre rules' when
+    // the list holds none). `carried` is the caller's chord that sounds on from the previous
+    // measure (empty without notes); each call consumes it and leaves what this measure carries
+    // into the next one (start 0, its length and display value), empty when nothing.
+    //
+    // Fills `layout` with the measure's items in time order: the tuplets of the measure, the
+    // carried chord from tick 0, each chord cut at the bar line and split into tied display values
+    // (tie types kTie..., ChordDraw.h), rests for every gap of at least the score resolution;
+    // a measure without notes gets one rest of length L at L/2. Answers 1.
+    int BuildMeasureLayout(const CScoreItemList& chords, CScoreLayout& layout, MetrePair metre,
+                           CChordItem& carried) const;
+    // The unsplit items the tuplet search reads: one per chord (cut at the bar line) and one rest
+    // per gap, with their grid blocks; the carried chord is not an item. Answers 1.
+    int AddTrackItems(const CScoreItemList& chords, CScoreLayout& prelim, MetrePair metre,
+                      CChordItem& carried) const;
+    // What the measure carries into the next one, without laying it out: the part of its last
+    // chord (or, for an empty list, of the carried chord) beyond the bar line. Answers 1.
+    int CarryOver(const CScoreItemList& chords, MetrePair metre, CChordItem& carried) const;
+    // The natural width of the measure on staff n: L x widest item / shortest item length (a rest
+    // counting 12, a chord its laid-out width, at least 16), and the first item's offset (12 for
+    // a rest, a chord's width, 9 without items). Resets the staff's accidental state and advances
+    // `carried`. Answers 1 (0 for a staff index outside 0 to 11, widths untouched).
+    int MeasureWidth(int n, const CScoreItemList& chords, MetrePair metre, std::int32_t& width,
+                     std::int32_t& firstOffset, CChordItem& carried);
+
+    // One staff of a measure (MeasureDraw.h): the target chords of `chords` with rests, ties,
+    // beams, flags, fingerings and tuplet brackets, each item at x0 + start x W / L where x0 is
+    // the staff's left x + `xOffset`; duration bars with kTargetBars. `previousX` is where a tie
+    // into the measure's first chord starts (the previous measure's last chord); `lastX` gives
+    // the last item's x (x0 without items). A tie leaving the last measure of a line runs
+    // kTieOutOfLine pixels past the note area. Advances `carried`. Answers 1 (0 for a staff index
+    // outside 0 to 11).
+    int DrawStaffMeasure(gdi::DeviceContext& dc, int n, const CScoreItemList& chords,
+                         MetrePair metre, int xOffset, int width, int mode, CChordItem& carried,
+                         int previousX, int& lastX, bool lastOfLine, std::uint32_t flags);
+    // The played chords of a result track on staff n in red: noteheads with kWrongNoteHeads,
+    // duration bars with kWrongNoteBars, and the bars of what the previous measure carried in
+    // (no heads). Without either flag draws nothing but still advances `carried`. Answers 1.
+    int DrawResultMeasure(gdi::DeviceContext& dc, int n, const CScoreItemList& chords,
+                          MetrePair metre, int xOffset, int width, CChordItem& carried,
+                          std::uint32_t flags);
+    // The notes of `carried` and of the list's chords that sound past the measure's end, each
+    // with start 0 and its remaining duration, into `out` (which may be `carried`); the chord's
+    // length is the longest remainder. Answers whether anything is carried.
+    bool CarryChord(const CScoreItemList& chords, const CChordItem& carried, MetrePair metre,
+                    CChordItem& out) const;
+
+    // One display line of a staff pair (LineDraw.h): bar lines, key and time signatures where
+    // the line's measures show them, the target chords of both tracks, and with kWrongNoteBars or
+    // kWrongNoteHeads the wrong notes of the result tracks; measure numbers with
+    // kMeasureNumbers, grid lines with kGridLines. Sets each measure's note-area x. Answers 1.
+    int DrawLine(gdi::DeviceContext& dc, ScoreLineSource& source, CScoreLine& line, int upper,
+                 int lower, std::uint32_t upperTrack, std::uint32_t lowerTrack,
+                 std::uint32_t flags);
 
 private:
     // Heads, accidentals, ledger lines and stem of a chord on staff n (0 to 11); `byResult`

@@ -1,0 +1,446 @@
+#include "score/MeasureLayout.h"
+
+#include "lesson/Quantise.h"
+#include "score/ChordDraw.h"
+#include "score/DurationSplit.h"
+#include "score/ScoreLayout.h"
+#include "score/ScoreRenderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t kMaxItemLength = std::numeric_limits<std::uint16_t>::max();
+
+std::uint16_t ItemLength(std::int64_t length) {
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(length, 0, kMaxItemLength));
+}
+
+// A chord's own items in the list; rests of a list are skipped.
+const CChordItem* ChordAt(const CScoreItemList& chords, std::size_t i) {
+    const CScoreItem* item = chords.GetAt(i);
+    return item && !item->IsRest() ? static_cast<const CChordItem*>(item) : nullptr;
+}
+
+std::int32_t TupletKindAt(const CScoreLayout& layout, std::int32_t tick) {
+    return layout.FindTuplet(tick, nullptr, nullptr, nullptr, nullptr);
+}
+
+void EmptyChord(CChordItem& chord) {
+    chord.ClearNotes();
+    chord.m_start = 0;
+    chord.m_length = 0;
+    chord.m_displayValue = 0;
+}
+
+// A copy of the notes of `from` for the part of it beyond the bar line: start 0, every note's
+// onset 0.
+void CarriedPart(const CChordItem& from, std::int64_t length, CChordItem& out) {
+    CChordItem part;
+    part.CopyNotes(from);
+    for (int i = 0; i < part.Count(); ++i)
+        part.m_notes[i].onset = 0;
+    part.m_start = 0;
+    part.m_length = ItemLength(length);
+    out = part;
+}
+
+} // namespace
+
+// ---- Measure widths
+
+std::int32_t CMeasureLayout::KeySignatureWidth(std::int32_t* key) const {
+    if (key)
+        *key = m_key;
+    if (m_key == 8)
+        return 0;
+    if (m_key == 0)
+        return CancelWidth();
+    return 8 * std::abs(m_key) + 5;
+}
+
+std::int32_t CMeasureLayout::CancelWidth(std::int32_t* previousKey) const {
+    if (previousKey)
+        *previousKey = m_previousKey;
+    if (m_previousKey == 0 || m_previousKey == 8)
+        return 0;
+    return 8 * std::abs(m_previousKey) + 5;
+}
+
+std::int32_t CMeasureLayout::TimeSignatureWidth(MetrePair* metre) const {
+    if (metre)
+        *metre = MetrePair{m_timeSigNumerator, m_timeSigDenominator};
+    if (!m_timeSigShown)
+        return 0;
+    if (m_timeSigNumerator < 10 && m_timeSigDenominator < 10)
+        return 15;
+    if (m_timeSigNumerator > 99 || m_timeSigDenominator > 99)
+        return 35;
+    return 25;
+}
+
+namespace {
+
+std::int32_t BarWidth(std::int32_t type) {
+    switch (type) {
+    case 1:
+    case 2:
+        return 1;
+    case 3:
+    case 4:
+        return 4;
+    case 5:
+    case 6:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::int32_t CMeasureLayout::StartBarWidth(std::int32_t* type) const {
+    if (type)
+        *type = m_startBarLine;
+    return BarWidth(m_startBarLine);
+}
+
+std::int32_t CMeasureLayout::EndBarWidth(std::int32_t* type) const {
+    if (type)
+        *type = m_endBarLine;
+    return BarWidth(m_endBarLine);
+}
+
+void CMeasureLayout::SetKeys(std::int32_t key, std::int32_t previousKey) {
+    m_key = key;
+    m_previousKey = previousKey;
+}
+
+void CMeasureLayout::SetTimeSignature(MetrePair metre) {
+    m_timeSigNumerator = metre.numerator;
+    m_timeSigDenominator = metre.denominator;
+}
+
+// ---- Justification
+
+std::int32_t CScoreLine::TotalWidth() const {
+    std::int64_t total = kLineStartWidth;
+    ScorePosition pos = GetHeadPosition();
+    while (pos) {
+        const CMeasureLayout& m = *GetNext(pos);
+        total += std::int64_t{kMeasureFixedWidth} + m.StartBarWidth() + m.KeySignatureWidth() +
+                 m.TimeSignatureWidth() + m.EndBarWidth() + m.m_leadIn + m.m_contentWidth;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        total, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+int CScoreLine::Justify(std::int32_t width) {
+    const std::int64_t count = static_cast<std::int64_t>(GetCount());
+    if (count == 0)
+        return 0;
+    const std::int64_t total = TotalWidth();
+    ScorePosition pos = GetHeadPosition();
+    CMeasureLayout& first = *GetNext(pos);
+    if (total == width)
+        return 1;
+    if (width < total) {
+        // A narrow view must not give the first measure a negative note area: it stops at 0 and
+        // the line runs past the right edge instead.
+        const std::int64_t lowered = std::int64_t{first.m_contentWidth} - (total - width);
+        first.m_contentWidth = static_cast<std::int32_t>(std::max<std::int64_t>(lowered, 0));
+        return 1;
+    }
+    const std::int64_t q = (width - total) / count;
+    const std::int64_t r = (width - total) % count;
+    first.m_contentWidth = static_cast<std::int32_t>(first.m_contentWidth + q + r);
+    while (pos) {
+        CMeasureLayout& m = *GetNext(pos);
+        m.m_contentWidth = static_cast<std::int32_t>(m.m_contentWidth + q);
+    }
+    return count == 1 ? 1 : static_cast<int>(count);
+}
+
+// ---- Items of a measure
+
+namespace {
+
+// The measure's length: the list's own, or the rules' for a list that holds none.
+std::int32_t MeasureTicks(const CScoreItemList& chords, const MetreRules& rules) {
+    const std::int32_t l =
+        chords.m_measureLength > 0 ? chords.m_measureLength : rules.measureLength;
+    return std::clamp<std::int32_t>(l, 1, kMaxItemLength);
+}
+
+} // namespace
+
+int CScoreRenderer::AddTrackItems(const CScoreItemList& chords, CScoreLayout& prelim,
+                                  MetrePair /*metre*/, CChordItem& carried) const {
+    const std::int32_t L = MeasureTicks(chords, m_metreRules);
+    prelim.m_measureLength = L;
+    prelim.m_shortestLength = L;
+    bool any = carried.Count() > 0;
+    for (std::size_t i = 0; i < chords.GetCount() && !any; ++i)
+        any = ChordAt(chords, i) != nullptr;
+    if (!any) {
+        CRestItem* rest = prelim.AddRestItem();
+        rest->m_start = L / 2;
+        rest->m_length = ItemLength(L);
+        EmptyChord(carried);
+        return 1;
+    }
+    const auto snapped = [&](std::int64_t start, std::int64_t length) {
+        GridPosition g;
+        std::int32_t qs = 0;
+        std::int32_t qe = 0;
+        QuantiseNote(static_cast<std::int32_t>(start), static_cast<std::int32_t>(length),
+                     m_tupletGrid, &g, &qs, &qe);
+        return g;
+    };
+    std::int64_t e = carried.Count() > 0 ? carried.m_length : 0;
+    const CScoreItem* previous = nullptr;
+    CChordItem out;
+    for (std::size_t i = 0; i < chords.GetCount(); ++i) {
+        const CChordItem* chord = ChordAt(chords, i);
+        if (!chord)
+            continue;
+        const std::int64_t gap = std::int64_t{chord->m_start} - e;
+        if (gap > 0 && gap >= m_resolution) {
+            CRestItem* rest = prelim.AddRestItem();
+            rest->m_start = static_cast<std::int32_t>(e);
+            rest->m_length = ItemLength(gap);
+            if (previous)
+                std::copy(std::begin(previous->m_endGrid), std::end(previous->m_endGrid),
+                          rest->m_startGrid);
+            else
+                rest->SetStartGrid(snapped(e, gap));
+            std::copy(std::begin(chord->m_startGrid), std::end(chord->m_startGrid),
+                      rest->m_endGrid);
+        }
+        CChordItem* item = prelim.AddChordItem();
+        item->CopyNotes(*chord);
+        item->SetFingering(chord->GetFingering());
+        item->m_start = chord->m_start;
+        const std::int64_t end = std::int64_t{chord->m_start} + chord->m_length;
+        item->m_length = ItemLength(std::min<std::int64_t>(end, L) - chord->m_start);
+        std::copy(std::begin(chord->m_startGrid), std::end(chord->m_startGrid), item->m_startGrid);
+        std::copy(std::begin(chord->m_endGrid), std::end(chord->m_endGrid), item->m_endGrid);
+        if (end > L) {
+            CarriedPart(*chord, end - L, out);
+            out.m_start = chord->m_start;
+            std::copy(std::begin(chord->m_startGrid), std::end(chord->m_startGrid),
+                      out.m_startGrid);
+            std::copy(std::begin(chord->m_endGrid), std::end(chord->m_endGrid), out.m_endGrid);
+        }
+        previous = item;
+        e = end;
+    }
+    const std::int64_t tail = L - e;
+    if (tail > 0 && tail >= m_resolution) {
+        CRestItem* rest = prelim.AddRestItem();
+        rest->m_start = static_cast<std::int32_t>(e);
+        rest->m_length = ItemLength(tail);
+        const GridPosition g = snapped(e, tail);
+        if (previous)
+            std::copy(std::begin(previous->m_endGrid), std::end(previous->m_endGrid),
+                      rest->m_startGrid);
+        else
+            rest->SetStartGrid(g);
+        rest->SetEndGrid(g);
+    }
+    carried = out;
+    return 1;
+}
+
+int CScoreRenderer::BuildMeasureLayout(const CScoreItemList& chords, CScoreLayout& layout,
+                                       MetrePair metre, CChordItem& carried) const {
+    const MetrePair m = EngineMetre(metre);
+    const std::int32_t L = MeasureTicks(chords, m_metreRules);
+    layout.m_measureLength = L;
+    layout.m_shortestLength = L;
+
+    {
+        CScoreLayout prelim;
+        CChordItem scratch = carried;
+        AddTrackItems(chords, prelim, m, scratch);
+        FindTuplets(prelim, layout, &carried);
+        prelim.Clear();
+    }
+
+    const bool carriedIn = carried.Count() > 0;
+    bool anyChord = false;
+    for (std::size_t i = 0; i < chords.GetCount() && !anyChord; ++i)
+        anyChord = ChordAt(chords, i) != nullptr;
+    if (!anyChord && !carriedIn) {
+        CRestItem* rest = layout.AddRestItem();
+        rest->m_start = L / 2;
+        rest->m_length = ItemLength(L);
+        rest->m_displayValue = QuantiseDisplayValue(L, m_ticksPerQuarter, m_tupletGrid.step, 0);
+        EmptyChord(carried);
+        return 1;
+    }
+
+    const auto lower = [&](std::int32_t length) {
+        if (length < layout.m_shortestLength)
+            layout.m_shortestLength = length;
+    };
+    const auto rests = [&](std::int64_t from, std::int64_t length) {
+        if (length <= 0 || length < m_resolution)
+            return;
+        ItemSplit split;
+        SplitRestValue(layout, static_cast<std::int32_t>(from), ItemLength(length), m_metreRules, m,
+                       m_tupletGrid.step, split);
+        for (int i = 0; i < split.count; ++i) {
+            const ItemSplit::Piece& piece = split.pieces[i];
+            CRestItem* rest = layout.AddRestItem();
+            rest->m_start = piece.start;
+            rest->m_length = piece.length;
+            rest->m_displayValue =
+                QuantiseDisplayValue(piece.length, m_ticksPerQuarter, m_tupletGrid.step,
+                                     TupletKindAt(layout, piece.start));
+            lower(piece.length);
+        }
+    };
+
+    CChordItem out;
+    bool carriesOut = false;
+    std::int64_t e = 0;
+    const auto place = [&](const CChordItem& chord, bool isCarried) {
+        const std::int64_t start = chord.m_start;
+        rests(e, start - e);
+        const std::int64_t end = start + chord.m_length;
+        std::int64_t length = chord.m_length;
+        bool out_ = false;
+        if (end > L) {
+            CarriedPart(chord, end - L, out);
+            carriesOut = out_ = true;
+            length = L - start;
+        }
+        if (length > 0 && length <= L && length >= m_resolution) {
+            ItemSplit split;
+            SplitNoteValue(layout, static_cast<std::int32_t>(start), ItemLength(length),
+                           m_metreRules, m, m_tupletGrid.step, split);
+            const int n = split.count;
+            for (int i = 0; i < n; ++i) {
+                const ItemSplit::Piece& piece = split.pieces[i];
+                CChordItem* item = layout.AddChordItem();
+                item->CopyNotes(chord);
+                if (i == 0)
+                    item->SetFingering(chord.GetFingering());
+                item->m_start = piece.start;
+                item->m_length = piece.length;
+                std::copy(std::begin(chord.m_startGrid), std::end(chord.m_startGrid),
+                          item->m_startGrid);
+                std::copy(std::begin(chord.m_endGrid), std::end(chord.m_endGrid), item->m_endGrid);
+                item->m_displayValue =
+                    QuantiseDisplayValue(piece.length, m_ticksPerQuarter, m_tupletGrid.step,
+                                         TupletKindAt(layout, piece.start));
+                lower(piece.length);
+                item->AveragePitch();
+                int tie = kTieNone;
+                if (n == 1)
+                    tie = isCarried ? (out_ ? kTieBoth : kTieFromPrevious)
+                                    : (out_ ? kTieToNext : kTieNone);
+                else if (i == 0)
+                    tie = isCarried ? kTieBoth : kTieToNext;
+                else if (i < n - 1)
+                    tie = kTieBoth;
+                else
+                    tie = out_ ? kTieBoth : kTieFromPrevious;
+                item->m_tieState = tie;
+            }
+        }
+        e = start + length;
+    };
+
+    if (carriedIn) {
+        CChordItem in = carried;
+        in.m_start = 0;
+        GridPosition g;
+        std::int32_t qs = 0;
+        std::int32_t qe = 0;
+        QuantiseNote(0, in.m_length, m_tupletGrid, &g, &qs, &qe);
+        in.SetStartGrid(g);
+        in.SetEndGrid(g);
+        place(in, true);
+    }
+    for (std::size_t i = 0; i < chords.GetCount(); ++i) {
+        if (const CChordItem* chord = ChordAt(chords, i))
+            place(*chord, false);
+    }
+    rests(e, L - e);
+
+    if (carriesOut) {
+        out.m_displayValue =
+            QuantiseDisplayValue(out.m_length, m_ticksPerQuarter, m_tupletGrid.step, 0);
+        carried = out;
+    } else {
+        EmptyChord(carried);
+    }
+    return 1;
+}
+
+int CScoreRenderer::CarryOver(const CScoreItemList& chords, MetrePair /*metre*/,
+                              CChordItem& carried) const {
+    const std::int32_t L = MeasureTicks(chords, m_metreRules);
+    const CChordItem* last = nullptr;
+    for (std::size_t i = chords.GetCount(); i > 0 && !last; --i)
+        last = ChordAt(chords, i - 1);
+    CChordItem source;
+    if (last) {
+        source = *last;
+    } else {
+        source = carried;
+        source.m_start = 0;
+    }
+    const std::int64_t end = std::int64_t{source.m_start} + source.m_length;
+    if (source.Count() == 0 || end <= L) {
+        EmptyChord(carried);
+        return 1;
+    }
+    CarriedPart(source, end - L, carried);
+    carried.m_displayValue =
+        QuantiseDisplayValue(carried.m_length, m_ticksPerQuarter, m_tupletGrid.step, 0);
+    return 1;
+}
+
+int CScoreRenderer::MeasureWidth(int n, const CScoreItemList& chords, MetrePair metre,
+                                 std::int32_t& width, std::int32_t& firstOffset,
+                                 CChordItem& carried) {
+    CStaff* staff = GetStaff(n);
+    if (!staff)
+        return 0;
+    staff->ResetAccidentals();
+    CScoreLayout layout;
+    BuildMeasureLayout(chords, layout, metre, carried);
+    std::int64_t widest = 16;
+    firstOffset = 9;
+    for (std::size_t i = 0; i < layout.GetCount(); ++i) {
+        CScoreItem& item = *layout.GetAt(i);
+        if (item.IsRest()) {
+            widest = std::max<std::int64_t>(widest, 12);
+            if (i == 0)
+                firstOffset = 12;
+            continue;
+        }
+        auto& chord = static_cast<CChordItem&>(item);
+        ChooseStemDirection(n, chord);
+        int head = 0;
+        int dotted = 0;
+        chord.m_layout.displayValue =
+            NoteheadKind(chord.m_length, TupletKindAt(layout, chord.m_start), head, dotted);
+        chord.m_layout.noteheadKind = head;
+        chord.m_layout.dotted = dotted;
+        if (staff->LayoutChord(chord, chord.m_layout, 1)) {
+            widest = std::max<std::int64_t>(widest, chord.GetWidth());
+            if (i == 0)
+                firstOffset = chord.GetWidth();
+        }
+    }
+    const std::int64_t shortest = layout.m_shortestLength > 0 ? layout.m_shortestLength : 240;
+    width = static_cast<std::int32_t>(std::int64_t{layout.m_measureLength} * widest / shortest);
+    layout.Clear();
+    return 1;
+}
