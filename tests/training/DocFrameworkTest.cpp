@@ -9,6 +9,9 @@
 #include "framework/NullBackend.h"
 #include "framework/View.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace doc_test;
 
 namespace {
@@ -94,6 +97,23 @@ TEST_F(DocInFramework, ClosingSavesTheModeAndLetsGoOfTheSequencer) {
     EXPECT_EQ(seq.RegisteredTrackList(), nullptr);
     EXPECT_EQ(Ini(section.c_str(), "LastMode"), "1");
     EXPECT_TRUE(program.GetDocManager().GetDocuments().empty());
+}
+
+TEST_F(DocInFramework, SaveLeavesTheLessonAsItWasAndScoreOptionsReachTheDocument) {
+    const testing_support::Bytes bytes = TwoHands(2).Build();
+    const std::string path = dir.File("lesson.mav");
+    ASSERT_TRUE(testing_support::SmfBuilder::Write(path, bytes));
+    auto* doc = dynamic_cast<CMavDoc*>(program.OpenDocumentFile(path));
+    ASSERT_NE(doc, nullptr);
+    fw::MainFrame* main = program.GetMainWnd();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->SendCommand(kCmdFileSave));
+    std::ifstream file(path, std::ios::binary);
+    const testing_support::Bytes after((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, bytes);
+    EXPECT_TRUE(main->SendCommand(kCmdScoreOptions));
+    EXPECT_EQ(scoreOptions.runs, 1);
 }
 
 TEST_F(DocInFramework, ABrokenLessonLeavesNoDocument) {

@@ -156,8 +156,12 @@ TEST_F(DocRecord, StoppingFromOutsideEndsTheRecordingMutes) {
     doc->UpdatePassState(1);
     ASSERT_EQ(doc->StartStopRecording(), 1);
     seq.Play(100, 0x90, 72, 90);
-    // The application loses the focus: everything stops, the notes are not stored.
+    // The application loses the focus: everything stops, the notes are not stored, the note
+    // views pause.
     EXPECT_EQ(doc->StopSequencer(), 1);
+    EXPECT_EQ(doc->PauseNoteViews(), 1);
+    EXPECT_EQ(noteView.pauses, 1);
+    EXPECT_EQ(phraseView.pauses, 0);
     EXPECT_FALSE(seq.Busy());
     EXPECT_EQ(s.targetsMutedForRecording, 0);
     EXPECT_EQ(s.playedMutedForRecording, 0);
