@@ -2,7 +2,9 @@
 
 #include "framework/Dialog.h"
 #include "framework/DocTemplate.h"
+#include "framework/FileDialog.h"
 #include "framework/Globals.h"
+#include "framework/Help.h"
 #include "framework/QtBackend.h"
 #include "framework/StringTable.h"
 #include "shell/MainFrame.h"
@@ -15,7 +17,6 @@
 #include "training/MavViewFrame.h"
 #include "training/PhraseVw.h"
 
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -102,6 +103,7 @@ bool CMavApp::InitPaths() {
     m_lessonsFolder = (program / "Lessons").string();
     m_helpPath = (program / "Help" / "MavonCT.html").string();
     SetProfileName(m_settingsPath);
+    fw::SetHelpFile(m_helpPath);
     return true;
 }
 
@@ -167,6 +169,8 @@ bool CMavApp::InitInstance() {
     }
     mainFrame->ShowWindow(showCmd);
     mainFrame->UpdateWindow();
+    // Dropped lessons open beside those already open.
+    fw::AcceptDroppedFiles(*mainFrame);
 
     OpenFirstLesson();
     ResetActiveTimes();
@@ -216,15 +220,7 @@ void CMavApp::CloseActiveLesson() {
 
 void CMavApp::OnFileOpen() {
     CloseActiveLesson();
-    QWidget* owner = GetMainWnd() ? fw::QtFrameWindow(*GetMainWnd()) : nullptr;
-    const QString path = QFileDialog::getOpenFileName(
-        owner, QStringLiteral("Open"), QString::fromStdString(fw::GetCurrentFolder()),
-        QStringLiteral("Mavon Lesson (*.mav);;All Files (*)"));
-    if (path.isEmpty())
-        return;
-    const std::string file = path.toStdString();
-    fw::SetCurrentFolder(std::filesystem::path(file).parent_path().string());
-    OpenDocumentFile(file);
+    fw::FileOpen(*this);
 }
 
 void CMavApp::OnOpenRecentFile(fw::UINT id) {

@@ -12,6 +12,8 @@
 #include "shell/MainFrame.h"
 #include "shell/MavApp.h"
 #include "shell/MavToolBar2.h"
+#include "shell/WindowPlacement.h"
+#include "training/MavStatusBar.h"
 #include "training/BombVw.h"
 #include "training/ChordVw.h"
 #include "training/CommandIds.h"
@@ -27,10 +29,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +177,52 @@ protected:
         return image;
     }
 
+    // The main window with the lesson frames painted over: their contents (views, their status
+    // panes, their titles) are the views' own, checked with the views; what is compared here is
+    // the main window around them and where the frames stand.
+    QImage FrameShot(const char* name) {
+        QImage image = Shot(name).convertToFormat(QImage::Format_RGB32);
+        QWidget* window = fw::QtFrameWindow(Frame());
+        QPainter painter(&image);
+        for (fw::ChildFrame* child : Frame().GetChildFrames()) {
+            QWidget* widget = fw::QtWidget(*child);
+            while (widget && !qobject_cast<QMdiSubWindow*>(widget))
+                widget = widget->parentWidget();
+            if (widget && widget->isVisible())
+                painter.fillRect(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()),
+                                 Qt::magenta);
+        }
+        return image;
+    }
+    // Compares with the reviewed picture in tests/shell/reference; a few differing pixels (font
+    // smoothing) are allowed. MAVON_UPDATE_REFERENCE=1 writes the picture instead.
+    void ExpectLooksLikeReference(const QImage& actual, const char* name) {
+        const QString reference = QString::fromStdString(
+            (fs::path(MAVON_TEST_REFERENCE_DIR) / name).string());
+        if (std::getenv("MAVON_UPDATE_REFERENCE")) {
+            actual.save(reference);
+            return;
+        }
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        const QString written = QString::fromStdString(
+            (fs::path(MAVON_TEST_OUTPUT_DIR) / (std::string("actual-") + name)).string());
+        ASSERT_EQ(expected.size(), actual.size()) << "actual image: " << written.toStdString()
+                                                  << (actual.save(written) ? "" : " (not written)");
+        int differing = 0;
+        for (int y = 0; y < actual.height(); ++y) {
+            for (int x = 0; x < actual.width(); ++x) {
+                const QRgb a = actual.pixel(x, y);
+                const QRgb e = expected.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                                        std::abs(qBlue(a) - qBlue(e))});
+                differing += d > 48 ? 1 : 0;
+            }
+        }
+        const bool close = differing <= actual.width() * actual.height() / 200;
+        EXPECT_TRUE(close) << differing << " pixels differ; actual image: " << written.toStdString()
+                           << (close || actual.save(written) ? "" : " (not written)");
+    }
+
     fs::path m_cwd;
     fs::path m_folder;
     std::unique_ptr<testing_support::RecordingMessageHook> m_hook;
@@ -209,7 +262,7 @@ TEST_F(ProgramTest, FirstStartOpensTheDefaultLessonInTheNoteFrame) {
         EXPECT_EQ(Frame().GetMidiStatus(), 2);
         EXPECT_TRUE(m_hook->Messages().empty()) << m_hook->Messages().front().text;
     }
-    Shot("note-mode.png");
+    ExpectLooksLikeReference(FrameShot("note-mode.png"), "note-mode-frame.png");
 }
 
 TEST_F(ProgramTest, ModesSwitchBetweenTwoFramesOfOneLesson) {
@@ -228,7 +281,7 @@ TEST_F(ProgramTest, ModesSwitchBetweenTwoFramesOfOneLesson) {
     EXPECT_FALSE(noteFrame->IsWindowVisible());
     EXPECT_EQ(doc->GetLessonState().mode, GAMEMODE_PHRASE);
     EXPECT_NE(ViewOf<CPhraseVw>(doc), nullptr);
-    Shot("phrase-mode.png");
+    ExpectLooksLikeReference(FrameShot("phrase-mode.png"), "phrase-mode-frame.png");
 
     Frame().SendCommand(ID_MODE_NOTE);
     EXPECT_EQ(Frame().MDIGetActive(), noteFrame);
@@ -455,6 +508,81 @@ TEST_F(ProgramTest, ALessonOnTheCommandLineWinsOverTheRecentFiles) {
     ASSERT_NE(ActiveDoc(), nullptr);
     EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson("02 Beginner - Rests, 4_4 Time.mav"));
     EXPECT_EQ(Frame().GetChildFrames().size(), 1u);
+}
+
+TEST_F(ProgramTest, EveryWayOfClosingALessonStopsTheSequencerFirst) {
+    if (!LoopbackMidi())
+        GTEST_SKIP() << "needs the loopback MIDI backend";
+    enum class Way { FileClose, CloseBox, RecentFile, MainWindow };
+    for (Way way : {Way::FileClose, Way::CloseBox, Way::RecentFile, Way::MainWindow}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        ASSERT_TRUE(Start());
+        CMavDoc* doc = ActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        doc->StartStopPlayback();
+        ASSERT_TRUE(SeqGetState() & SEQ_PLAYING);
+        switch (way) {
+        case Way::FileClose:
+            Frame().SendCommand(ID_FILE_CLOSE);
+            break;
+        case Way::CloseBox:
+            Frame().MDIGetActive()->SendMessage(fw::WM_CLOSE);
+            break;
+        case Way::RecentFile:
+            Frame().SendCommand(ID_FILE_MRU_FILE1);
+            break;
+        case Way::MainWindow:
+            Frame().SendMessage(fw::WM_CLOSE);
+            break;
+        }
+        ProcessEvents();
+        EXPECT_EQ(SeqGetState() & (SEQ_PLAYING | SEQ_RECORDING), 0);
+        Exit();
+        fs::remove_all(m_folder / "User");
+    }
+}
+
+TEST_F(ProgramTest, AMainWindowSavedOnNoScreenOpensAtTheDefaultPlace) {
+    PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 5000 5000 5600 5400\n");
+    ASSERT_TRUE(Start());
+    const QMainWindow* window = fw::QtFrameWindow(Frame());
+    ASSERT_NE(window, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LT(window->pos().x(), 50);
+    EXPECT_LT(window->pos().y(), 50);
+    EXPECT_GT(window->width(), screen.width() / 2);
+}
+
+TEST_F(ProgramTest, StatusPanesToolTipsAndPlaybackChoices) {
+    ASSERT_TRUE(Start());
+    MavStatusBar* bar = Frame().StatusBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetCount(), 6);
+    if (LoopbackMidi()) {
+        EXPECT_EQ(bar->GetPaneOwnerDraw(2), std::optional<std::uint32_t>(2)); // every device open
+    }
+    Frame().ShowNoteModeHint(1);
+    EXPECT_EQ(bar->GetPaneOwnerDraw(1), std::optional<std::uint32_t>(1));
+    Frame().ShowNoteModeHint(0);
+    EXPECT_FALSE(bar->GetPaneOwnerDraw(1));
+    EXPECT_EQ(bar->GetPaneText(1), "");
+
+    // Tooltips off on both toolbars, and the menu item without its check mark.
+    Frame().SendCommand(ID_HELP_SHOWTOOLTIPS);
+    EXPECT_FALSE(Frame().MainToolBar()->GetToolTips());
+    EXPECT_FALSE(Frame().TupletToolBar()->GetToolTips());
+    fw::CmdUI ui(ID_HELP_SHOWTOOLTIPS);
+    fw::UpdateCommandUI(Frame(), ui);
+    EXPECT_EQ(ui.GetCheck(), 0);
+
+    // Play Target off lasts until the program starts again.
+    MidiSettings* midi = m_app->GetMidiDevices();
+    ASSERT_NE(midi, nullptr);
+    Frame().SendCommand(ID_PLAY_TARGET);
+    EXPECT_EQ(m_app->GetMidiDevices()->playTarget, 0);
+    Exit();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_app->GetMidiDevices()->playTarget, 1);
 }
 
 TEST_F(ProgramTest, TheEmbeddingFlagsEndTheProgramWithoutTouchingTheSettings) {
