@@ -204,6 +204,52 @@ TEST_F(GuiTest, AClickOnAnotherFrameIsAskedOfTheLayerWhichActivatesIt) {
     EXPECT_EQ(fw::QtMdiArea(*m_main)->activeSubWindow(), fw::QtWidget(*split));
 }
 
+TEST_F(GuiTest, HidingTheActiveFrameShowsTheLayersChoiceOfTheNextOneInQt) {
+    std::vector<fw::ChildFrame*> frames;
+    for (const char* name : {"a.mav", "b.mav", "c.mav"}) {
+        Template(1).OpenDocumentFile(MakeFile(name));
+        frames.push_back(m_main->MDIGetActive());
+    }
+    m_main->MDIActivate(frames[0]); // most recent first: a, c, b
+    QApplication::processEvents();
+    frames[0]->ActivateFrame(fw::SW_HIDE);
+    QApplication::processEvents();
+    EXPECT_EQ(m_main->MDIGetActive(), frames[2]);
+    EXPECT_EQ(fw::QtMdiArea(*m_main)->activeSubWindow(), fw::QtWidget(*frames[2]));
+    EXPECT_FALSE(fw::QtWidget(*frames[0])->isVisible());
+    frames[0]->ActivateFrame(fw::SW_SHOW);
+    QApplication::processEvents();
+    EXPECT_EQ(fw::QtMdiArea(*m_main)->activeSubWindow(), fw::QtWidget(*frames[0]));
+}
+
+class TiledMainFrame : public fw::MainFrame {
+public:
+    bool OnEraseMDIClient(gdi::DeviceContext& dc) override {
+        ++m_erases;
+        auto brush = gdi::CreateSolidBrush(RGB(0, 128, 64));
+        dc.FillRect(gdi::Rect{0, 0, 10000, 10000}, brush.get());
+        return true;
+    }
+    int m_erases = 0;
+};
+
+TEST_F(GuiTest, TheMdiAreasBackgroundIsTheMainFramesDrawing) {
+    auto frame = std::make_unique<TiledMainFrame>();
+    TiledMainFrame* main = frame.get();
+    ASSERT_TRUE(main->Create("Tiled", kMainMenu));
+    main->MoveWindow(0, 0, 400, 300);
+    main->ShowWindow(fw::SW_SHOW);
+    QApplication::processEvents();
+    const int erases = main->m_erases;
+    EXPECT_GT(erases, 0);
+    main->RepaintMDIClient();
+    EXPECT_GT(main->m_erases, erases);
+    QMdiArea* area = fw::QtMdiArea(*main);
+    const QImage shot = area->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(0, 128, 64));
+    main->DestroyWindow();
+}
+
 TEST_F(GuiTest, TheCloseBoxAsksTheFrameWhichMayCloseTheWholeDocument) {
     fw::Document* doc = m_app->OpenDocumentFile(MakeFile("a.mav"));
     fw::ChildFrame* phrase = Template(1).CreateNewFrame(doc, nullptr);
