@@ -83,8 +83,9 @@ private:
 
 std::string ErrorText(MMRESULT result);
 
-enum class RtMidiBackend { Alsa, Jack };
-// Null when the MIDI system is absent (no sequencer device, no JACK server running).
-std::unique_ptr<MidiDeviceService> CreateRtMidiService(RtMidiBackend backend);
+// RtMidi over the ALSA sequencer; null when there is no sequencer device.
+std::unique_ptr<MidiDeviceService> CreateAlsaMidiService();
+// Our own backend on libjack; null when no JACK server runs.
+std::unique_ptr<MidiDeviceService> CreateJackMidiService();
 
 } // namespace platform::midi

@@ -75,9 +75,9 @@ std::unique_ptr<MidiDeviceService> CreateMidiDeviceService(const std::string& ba
         if (backend == "none")
             return std::make_unique<NoMidiService>();
         if (backend == "alsa")
-            return midi::CreateRtMidiService(midi::RtMidiBackend::Alsa);
+            return midi::CreateAlsaMidiService();
         if (backend == "jack")
-            return midi::CreateRtMidiService(midi::RtMidiBackend::Jack);
+            return midi::CreateJackMidiService();
         if (backend == "loopback")
             return std::make_unique<LoopbackMidiService>(std::vector<std::string>{"Loopback In"},
                                                          std::vector<std::string>{"Loopback Out"});

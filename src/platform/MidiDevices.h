@@ -3,10 +3,16 @@
 // The MIDI device service: numbered input and output devices (0-based here), opened with a
 // callback and instance data, short messages packed as status | data1 << 8 | data2 << 16.
 //
-// Backends: RtMidi over ALSA or JACK for real devices, and a loopback backend for tests that
-// records every message sent and lets tests inject input. CreateMidiDeviceService picks one
-// (MAVON_MIDI_BACKEND=alsa|jack|loopback|none forces a choice; otherwise ALSA where present,
-// then JACK where a server runs, else none, which has zero devices).
+// Backends: the ALSA sequencer through RtMidi and JACK on libjack for real devices, and a
+// loopback backend for tests that records every message sent and lets tests inject input.
+// CreateMidiDeviceService picks one (MAVON_MIDI_BACKEND=alsa|jack|loopback|none forces a choice;
+// otherwise ALSA where present, then JACK where a server runs, else none, which has zero devices).
+//
+// On JACK each output message is stamped with the time it was sent and played at that time plus
+// one period of the server, at its exact frame, so the sender's timing survives the cycles; sends
+// only queue (a burst of a few thousand messages per output fits; beyond that a send gives
+// MMSYSERR_ERROR). Input time stamps come from the frame of each event. A server that goes away
+// leaves the service with no devices: sends and opens give MMSYSERR_NODRIVER, closes still work.
 //
 // Device names are outside data: they are shown and stored, never interpreted.
 

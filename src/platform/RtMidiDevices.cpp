@@ -1,5 +1,6 @@
-// The MIDI device service over RtMidi (ALSA sequencer or JACK). RtMidi reports errors by
-// exceptions and by its error callback; both are caught here and become result codes.
+// The MIDI device service over RtMidi on the ALSA sequencer (JACK has a backend of its own).
+// RtMidi reports errors by exceptions and by its error callback; both are caught here and become
+// result codes.
 
 #include "platform/MidiDeviceNames.h"
 #include "platform/MidiDevices.h"
@@ -7,7 +8,6 @@
 #include "MidiCommon.h"
 
 #include <fcntl.h>
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ bool IsOwnPort(const std::string& raw) {
     std::string client = raw.substr(0, colon);
     for (const char* own : {kInputClient, kOutputClient}) {
         std::string name = own;
-        // JACK makes a repeated client name unique with a "-NN" suffix.
+        // A repeated client name may carry a "-NN" suffix.
         if (client == name ||
             (client.size() > name.size() && client.compare(0, name.size(), name) == 0 &&
              client[name.size()] == '-'))
@@ -418,8 +418,6 @@ private:
     std::uintptr_t m_nextHandle = 1;
 };
 
-void Silent(const char*) {}
-
 bool AlsaSequencerAvailable() {
     int fd = ::open("/dev/snd/seq", O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -428,29 +426,12 @@ bool AlsaSequencerAvailable() {
     return true;
 }
 
-bool JackServerRunning() {
-    static std::once_flag quiet;
-    // JACK prints every failed connection attempt; a missing server is an expected answer.
-    std::call_once(quiet, [] {
-        jack_set_error_function(&Silent);
-        jack_set_info_function(&Silent);
-    });
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("Mavon MIDI probe", JackNoStartServer, &status);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
-}
-
 } // namespace
 
-std::unique_ptr<MidiDeviceService> CreateRtMidiService(RtMidiBackend backend) {
+std::unique_ptr<MidiDeviceService> CreateAlsaMidiService() {
     try {
-        if (backend == RtMidiBackend::Alsa && AlsaSequencerAvailable())
+        if (AlsaSequencerAvailable())
             return std::make_unique<RtMidiService>(RtMidi::LINUX_ALSA);
-        if (backend == RtMidiBackend::Jack && JackServerRunning())
-            return std::make_unique<RtMidiService>(RtMidi::UNIX_JACK);
     } catch (...) {
     }
     return nullptr;

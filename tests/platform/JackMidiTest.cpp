@@ -1,4 +1,4 @@
-// The RtMidi backend against a real JACK server (started by the jack_server fixture): a second
+// The JACK backend against a real JACK server (started by the jack_server fixture): a second
 // JACK client plays a keyboard into the backend's input and listens as a synthesiser to its
 // output.
 

@@ -1,0 +1,641 @@
+// The MIDI device service on libjack: one JACK client per service, one port for each opened
+// device. An output message is stamped with the JACK clock when it is sent and written in the
+// process callback at the frame one period later, so it keeps the sender's timing instead of
+// landing on the first frame of the next cycle. Input events carry the time of their frame to a
+// delivery thread, which calls the input callbacks in order. The process callback neither
+// allocates nor blocks: it meets the other threads only through single-producer rings, atomics
+// and a semaphore post.
+
+#include "platform/MidiDeviceNames.h"
+#include "platform/MidiDevices.h"
+
+#include "MidiCommon.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <semaphore.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::midi {
+
+namespace {
+
+const char* const kClientName = "Mavon MIDI";
+
+// Open inputs, and open outputs, per service; the process callback looks at every slot.
+constexpr std::size_t kMaxPorts = 32;
+// A reset of every note on every channel (2080 messages) fits in one output's ring.
+constexpr std::size_t kOutputRecords = 4096;
+// Shared by all inputs between the process callback and the delivery thread.
+constexpr std::size_t kInputRecords = 4096;
+// Closing an output waits this long at most for its queued messages to go out.
+constexpr std::chrono::milliseconds kDrainLimit{1000};
+
+// Ports of our own clients are left out of the lists, so an opened output never shows up as an
+// input to choose, and the other way round. JACK makes a repeated client name unique with "-NN".
+bool IsOwnPort(const std::string& port) {
+    const std::string own = kClientName;
+    const std::string client = port.substr(0, port.find(':'));
+    return client == own || (client.size() > own.size() &&
+                             client.compare(0, own.size(), own) == 0 && client[own.size()] == '-');
+}
+
+// Messages the service does not deliver: system exclusive and its end, MIDI time code quarter
+// frames, timing clock and active sensing, as with the ALSA backend.
+bool IsFiltered(unsigned status) {
+    return status == 0xF0 || status == 0xF7 || status == 0xF1 || status == 0xF8 || status == 0xFE;
+}
+
+void Silent(const char*) {}
+
+struct OutRecord {
+    jack_time_t sentUs; // JACK clock
+    std::uint32_t message;
+    std::uint32_t unused;
+};
+
+struct InRecord {
+    jack_time_t timeUs; // JACK clock of the event's frame
+    jack_time_t seenUs; // JACK clock when the process callback took it
+    std::uint32_t message;
+    std::uint32_t slot;
+    std::uint32_t generation;
+    std::uint32_t unused;
+};
+
+struct Output {
+    jack_port_t* port = nullptr;
+    jack_ringbuffer_t* ring = nullptr; // producers under sendMutex, consumer the process callback
+    std::mutex sendMutex;
+    SoundingNotes sounding; // under sendMutex
+    std::atomic<std::uint64_t> overflows{0};
+
+    ~Output() {
+        if (ring)
+            jack_ringbuffer_free(ring);
+    }
+};
+
+struct Input {
+    HMIDIIN handle = nullptr;
+    jack_port_t* port = nullptr;
+    MidiInCallback callback = nullptr;
+    DWORD_PTR instance = 0;
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+    std::atomic<bool> started{false};
+    std::atomic<jack_time_t> startUs{0};
+};
+
+class JackMidiService final : public MidiDeviceService {
+public:
+    // Null when no JACK server runs or the client cannot be made.
+    static std::unique_ptr<JackMidiService> Create() {
+        static std::once_flag quiet;
+        // JACK prints every failed connection attempt; a missing server is an expected answer.
+        std::call_once(quiet, [] {
+            jack_set_error_function(&Silent);
+            jack_set_info_function(&Silent);
+        });
+        std::unique_ptr<JackMidiService> service(new JackMidiService);
+        if (!service->Start())
+            return nullptr;
+        return service;
+    }
+
+    ~JackMidiService() override {
+        std::vector<std::uintptr_t> inputs, outputs;
+        {
+            std::lock_guard lock(m_handlesMutex);
+            for (auto& [h, in] : m_inputs)
+                inputs.push_back(h);
+            for (auto& [h, out] : m_outputs)
+                outputs.push_back(h);
+        }
+        for (std::uintptr_t h : inputs)
+            MidiInClose(reinterpret_cast<HMIDIIN>(h));
+        for (std::uintptr_t h : outputs)
+            MidiOutClose(reinterpret_cast<HMIDIOUT>(h));
+        if (m_client) {
+            if (!m_dead.load())
+                jack_deactivate(m_client);
+            jack_client_close(m_client);
+        }
+        if (m_delivery.joinable()) {
+            m_stop = true;
+            sem_post(&m_inputReady);
+            m_delivery.join();
+        }
+        if (m_semaphoreMade)
+            sem_destroy(&m_inputReady);
+        if (m_inputRing)
+            jack_ringbuffer_free(m_inputRing);
+    }
+
+    UINT InputCount() override {
+        std::lock_guard lock(m_enumMutex);
+        Enumerate(m_inputNames, JackPortIsOutput);
+        return static_cast<UINT>(m_inputNames.size());
+    }
+
+    UINT OutputCount() override {
+        std::lock_guard lock(m_enumMutex);
+        Enumerate(m_outputNames, JackPortIsInput);
+        return static_cast<UINT>(m_outputNames.size());
+    }
+
+    std::string InputName(UINT device) override {
+        std::lock_guard lock(m_enumMutex);
+        return device < m_inputNames.size() ? m_inputNames[device].stable : std::string();
+    }
+
+    std::string OutputName(UINT device) override {
+        std::lock_guard lock(m_enumMutex);
+        return device < m_outputNames.size() ? m_outputNames[device].stable : std::string();
+    }
+
+    MMRESULT MidiInOpen(HMIDIIN* input, UINT device, MidiInCallback callback,
+                        DWORD_PTR instance) override {
+        if (!input)
+            return MMSYSERR_INVALPARAM;
+        *input = nullptr;
+        std::string peer;
+        {
+            std::lock_guard lock(m_enumMutex);
+            if (device >= m_inputNames.size())
+                return MMSYSERR_BADDEVICEID;
+            peer = m_inputNames[device].raw;
+        }
+        if (m_dead.load() || !jack_port_by_name(m_client, peer.c_str()))
+            return MMSYSERR_NODRIVER;
+
+        auto in = std::make_shared<Input>();
+        in->callback = callback;
+        in->instance = instance;
+        int slot = ReserveSlot(m_inputSlotsUsed);
+        if (slot < 0)
+            return MMSYSERR_ALLOCATED;
+        in->slot = static_cast<std::uint32_t>(slot);
+        const std::string name = "in " + std::to_string(slot + 1);
+        // No lock of ours is held across a call to the server: it may wait for our client's
+        // notification thread.
+        in->port =
+            jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!in->port) {
+            ReleaseSlot(m_inputSlotsUsed, slot);
+            return MMSYSERR_ERROR;
+        }
+        int connected = jack_connect(m_client, peer.c_str(), jack_port_name(in->port));
+        if (connected != 0 && connected != EEXIST) {
+            jack_port_unregister(m_client, in->port);
+            ReleaseSlot(m_inputSlotsUsed, slot);
+            return jack_port_by_name(m_client, peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
+        }
+        {
+            std::lock_guard lock(m_handlesMutex);
+            in->handle = reinterpret_cast<HMIDIIN>(m_nextHandle++);
+            in->generation = m_nextGeneration++;
+            m_inputs.emplace(reinterpret_cast<std::uintptr_t>(in->handle), in);
+        }
+        {
+            std::lock_guard lock(m_deliveryMutex);
+            m_delivered[in->slot] = in;
+        }
+        m_inputPorts[in->slot].generation.store(in->generation);
+        m_inputPorts[in->slot].port.store(in->port);
+        if (callback)
+            callback(in->handle, MIM_OPEN, instance, 0, 0);
+        *input = in->handle;
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT MidiInStart(HMIDIIN input) override {
+        auto in = FindInput(input);
+        if (!in)
+            return MMSYSERR_INVALHANDLE;
+        in->startUs = jack_get_time();
+        in->started = true;
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT MidiInStop(HMIDIIN input) override {
+        auto in = FindInput(input);
+        if (!in)
+            return MMSYSERR_INVALHANDLE;
+        in->started = false;
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT MidiInReset(HMIDIIN input) override { return MidiInStop(input); }
+
+    MMRESULT MidiInClose(HMIDIIN input) override {
+        std::shared_ptr<Input> in;
+        {
+            std::lock_guard lock(m_handlesMutex);
+            auto it = m_inputs.find(reinterpret_cast<std::uintptr_t>(input));
+            if (it == m_inputs.end())
+                return MMSYSERR_INVALHANDLE;
+            // Closing from the input's own callback would wait for itself.
+            if (m_delivering.load() == input && std::this_thread::get_id() == m_delivery.get_id())
+                return MMSYSERR_ERROR;
+            in = it->second;
+            m_inputs.erase(it);
+        }
+        in->started = false;
+        m_inputPorts[in->slot].port.store(nullptr);
+        {
+            // Waits for a callback of this input running on the delivery thread; later records
+            // of it find no input.
+            std::lock_guard lock(m_deliveryMutex);
+            m_delivered[in->slot].reset();
+        }
+        WaitForProcess();
+        if (!m_dead.load())
+            jack_port_unregister(m_client, in->port);
+        ReleaseSlot(m_inputSlotsUsed, static_cast<int>(in->slot));
+        if (in->callback)
+            in->callback(input, MIM_CLOSE, in->instance, 0, 0);
+        return MMSYSERR_NOERROR;
+    }
+
+    std::string MidiInErrorText(MMRESULT result) override { return ErrorText(result); }
+
+    MMRESULT MidiOutOpen(HMIDIOUT* output, UINT device) override {
+        if (!output)
+            return MMSYSERR_INVALPARAM;
+        *output = nullptr;
+        std::string peer;
+        {
+            std::lock_guard lock(m_enumMutex);
+            if (device >= m_outputNames.size())
+                return MMSYSERR_BADDEVICEID;
+            peer = m_outputNames[device].raw;
+        }
+        if (m_dead.load() || !jack_port_by_name(m_client, peer.c_str()))
+            return MMSYSERR_NODRIVER;
+
+        auto out = std::make_shared<Output>();
+        out->ring = jack_ringbuffer_create(kOutputRecords * sizeof(OutRecord));
+        if (!out->ring)
+            return MMSYSERR_NOMEM;
+        jack_ringbuffer_mlock(out->ring);
+        int slot = ReserveSlot(m_outputSlotsUsed);
+        if (slot < 0)
+            return MMSYSERR_ALLOCATED;
+        const std::string name = "out " + std::to_string(slot + 1);
+        out->port =
+            jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        if (!out->port) {
+            ReleaseSlot(m_outputSlotsUsed, slot);
+            return MMSYSERR_ERROR;
+        }
+        int connected = jack_connect(m_client, jack_port_name(out->port), peer.c_str());
+        if (connected != 0 && connected != EEXIST) {
+            jack_port_unregister(m_client, out->port);
+            ReleaseSlot(m_outputSlotsUsed, slot);
+            return jack_port_by_name(m_client, peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
+        }
+        m_outputPorts[static_cast<std::size_t>(slot)].store(out.get());
+        std::lock_guard lock(m_handlesMutex);
+        std::uintptr_t handle = m_nextHandle++;
+        m_outputs.emplace(handle, OpenOutput{out, slot});
+        *output = reinterpret_cast<HMIDIOUT>(handle);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT MidiOutShortMsg(HMIDIOUT output, DWORD message) override {
+        auto out = FindOutput(output);
+        if (!out)
+            return MMSYSERR_INVALHANDLE;
+        std::lock_guard lock(out->sendMutex);
+        return SendLocked(*out, message);
+    }
+
+    MMRESULT MidiOutReset(HMIDIOUT output) override {
+        auto out = FindOutput(output);
+        if (!out)
+            return MMSYSERR_INVALHANDLE;
+        std::lock_guard lock(out->sendMutex);
+        MMRESULT result = MMSYSERR_NOERROR;
+        SoundingNotes sounding = out->sounding;
+        sounding.Reset([&](DWORD message) {
+            MMRESULT r = SendLocked(*out, message);
+            if (result == MMSYSERR_NOERROR)
+                result = r;
+        });
+        out->sounding = SoundingNotes{};
+        return result;
+    }
+
+    MMRESULT MidiOutClose(HMIDIOUT output) override {
+        OpenOutput open;
+        {
+            std::lock_guard lock(m_handlesMutex);
+            auto it = m_outputs.find(reinterpret_cast<std::uintptr_t>(output));
+            if (it == m_outputs.end())
+                return MMSYSERR_INVALHANDLE;
+            open = it->second;
+            m_outputs.erase(it);
+        }
+        // A send still running on another thread holds the mutex; later ones find no handle.
+        std::lock_guard lock(open.output->sendMutex);
+        // What was sent before the close still goes out (a reset's note-offs above all).
+        const auto limit = std::chrono::steady_clock::now() + kDrainLimit;
+        while (!m_dead.load() && jack_ringbuffer_read_space(open.output->ring) > 0 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_outputPorts[static_cast<std::size_t>(open.slot)].store(nullptr);
+        WaitForProcess();
+        if (!m_dead.load())
+            jack_port_unregister(m_client, open.output->port);
+        ReleaseSlot(m_outputSlotsUsed, open.slot);
+        return MMSYSERR_NOERROR;
+    }
+
+private:
+    struct Name {
+        std::string raw;    // as JACK names the port, to connect to it
+        std::string stable; // as the service shows it
+    };
+    struct OpenOutput {
+        std::shared_ptr<Output> output;
+        int slot = -1;
+    };
+    struct InputPort {
+        std::atomic<jack_port_t*> port{nullptr};
+        std::atomic<std::uint32_t> generation{0};
+    };
+
+    JackMidiService() = default;
+
+    bool Start() {
+        if (sem_init(&m_inputReady, 0, 0) != 0)
+            return false;
+        m_semaphoreMade = true;
+        m_inputRing = jack_ringbuffer_create(kInputRecords * sizeof(InRecord));
+        if (!m_inputRing)
+            return false;
+        jack_ringbuffer_mlock(m_inputRing);
+        jack_status_t status{};
+        m_client = jack_client_open(kClientName, JackNoStartServer, &status);
+        if (!m_client)
+            return false;
+        jack_set_process_callback(m_client, &JackMidiService::Process, this);
+        jack_on_shutdown(m_client, &JackMidiService::Shutdown, this);
+        try {
+            m_delivery = std::thread([this] { Deliver(); });
+        } catch (...) {
+            return false;
+        }
+        return jack_activate(m_client) == 0;
+    }
+
+    // Caller holds out.sendMutex.
+    MMRESULT SendLocked(Output& out, DWORD message) {
+        std::size_t length = ShortMessageLength(message);
+        if (length == 0)
+            return MMSYSERR_INVALPARAM;
+        if (m_dead.load())
+            return MMSYSERR_NODRIVER;
+        if (jack_ringbuffer_write_space(out.ring) < sizeof(OutRecord)) {
+            out.overflows.fetch_add(1, std::memory_order_relaxed);
+            return MMSYSERR_ERROR;
+        }
+        const OutRecord record{jack_get_time(), message, 0};
+        jack_ringbuffer_write(out.ring, reinterpret_cast<const char*>(&record), sizeof record);
+        out.sounding.Track(message);
+        return MMSYSERR_NOERROR;
+    }
+
+    static int Process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<JackMidiService*>(arg);
+        self->m_inProcess.store(true);
+        jack_nframes_t cycleFrame = 0;
+        jack_time_t cycleUs = 0, nextUs = 0;
+        float periodUs = 0;
+        if (jack_get_cycle_times(self->m_client, &cycleFrame, &cycleUs, &nextUs, &periodUs) != 0 ||
+            nextUs <= cycleUs) {
+            cycleFrame = jack_last_frame_time(self->m_client);
+            cycleUs = jack_get_time();
+            nextUs = cycleUs + 1;
+        }
+        for (Output* out : self->m_outputPorts)
+            if (out)
+                WriteOutput(*out, frames, cycleUs, nextUs);
+        bool received = false;
+        const jack_time_t seenUs = jack_get_time();
+        for (std::size_t slot = 0; slot < kMaxPorts; ++slot) {
+            jack_port_t* port = self->m_inputPorts[slot].port.load();
+            if (port)
+                received |= self->ReadInput(port, slot, frames, cycleFrame, seenUs);
+        }
+        if (received)
+            sem_post(&self->m_inputReady);
+        self->m_cycles.fetch_add(1);
+        self->m_inProcess.store(false);
+        return 0;
+    }
+
+    // A message sent at time t is due one period later, at t + (next - cycle start); within this
+    // cycle that is frame (t + period - cycle start) scaled to frames. Later messages wait in the
+    // ring, late ones go out at the first free frame; the order is kept either way.
+    static void WriteOutput(Output& out, jack_nframes_t frames, jack_time_t cycleUs,
+                            jack_time_t nextUs) {
+        void* buffer = jack_port_get_buffer(out.port, frames);
+        jack_midi_clear_buffer(buffer);
+        const jack_time_t periodUs = nextUs - cycleUs;
+        jack_nframes_t last = 0;
+        OutRecord record;
+        while (jack_ringbuffer_peek(out.ring, reinterpret_cast<char*>(&record), sizeof record) ==
+               sizeof record) {
+            const jack_time_t dueUs = record.sentUs + periodUs;
+            if (dueUs >= nextUs)
+                break;
+            jack_nframes_t frame = 0;
+            if (dueUs > cycleUs)
+                frame = static_cast<jack_nframes_t>((dueUs - cycleUs) * frames / periodUs);
+            frame = std::min(std::max(frame, last), frames - 1);
+            const unsigned char bytes[3] = {static_cast<unsigned char>(record.message),
+                                            static_cast<unsigned char>(record.message >> 8),
+                                            static_cast<unsigned char>(record.message >> 16)};
+            // A full port buffer keeps the rest for the next cycle.
+            if (jack_midi_event_write(buffer, frame, bytes, ShortMessageLength(record.message)) !=
+                0)
+                break;
+            last = frame;
+            jack_ringbuffer_read_advance(out.ring, sizeof record);
+        }
+    }
+
+    bool ReadInput(jack_port_t* port, std::size_t slot, jack_nframes_t frames,
+                   jack_nframes_t cycleFrame, jack_time_t seenUs) {
+        void* buffer = jack_port_get_buffer(port, frames);
+        const std::uint32_t generation = m_inputPorts[slot].generation.load();
+        bool received = false;
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3 ||
+                ShortMessageLength(event.buffer[0]) != event.size || IsFiltered(event.buffer[0]))
+                continue;
+            DWORD message = 0;
+            for (std::size_t b = 0; b < event.size; ++b)
+                message |= DWORD{event.buffer[b]} << (8 * b);
+            const InRecord record{jack_frames_to_time(m_client, cycleFrame + event.time),
+                                  seenUs,
+                                  message,
+                                  static_cast<std::uint32_t>(slot),
+                                  generation,
+                                  0};
+            if (jack_ringbuffer_write_space(m_inputRing) < sizeof record) {
+                m_inputOverflows.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            jack_ringbuffer_write(m_inputRing, reinterpret_cast<const char*>(&record),
+                                  sizeof record);
+            received = true;
+        }
+        return received;
+    }
+
+    // The delivery thread: input records in their order of arrival, each to its input's
+    // callback while that input is open and started, with milliseconds since its start.
+    void Deliver() {
+        while (!m_stop.load()) {
+            if (sem_wait(&m_inputReady) != 0 && errno == EINTR)
+                continue;
+            InRecord record;
+            while (jack_ringbuffer_read(m_inputRing, reinterpret_cast<char*>(&record),
+                                        sizeof record) == sizeof record) {
+                std::lock_guard lock(m_deliveryMutex);
+                const std::shared_ptr<Input>& in = m_delivered[record.slot];
+                if (!in || in->generation != record.generation || !in->callback ||
+                    !in->started.load())
+                    continue;
+                // Started means from then on: what reached the port before the start is not
+                // delivered. (Frame times run up to a period behind the clock, so they cannot
+                // decide this.)
+                const jack_time_t start = in->startUs.load();
+                if (record.seenUs < start)
+                    continue;
+                const jack_time_t sinceUs = record.timeUs > start ? record.timeUs - start : 0;
+                m_delivering = in->handle;
+                try {
+                    in->callback(in->handle, MIM_DATA, in->instance, record.message,
+                                 static_cast<DWORD>(sinceUs / 1000));
+                } catch (...) {
+                }
+                m_delivering = nullptr;
+            }
+        }
+    }
+
+    // Returns once the process callback is outside any cycle that began before the call, so a
+    // port taken out of the slots is no longer touched by it.
+    void WaitForProcess() {
+        if (!m_inProcess.load())
+            return;
+        const std::uint64_t cycle = m_cycles.load();
+        while (m_inProcess.load() && m_cycles.load() == cycle && !m_dead.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+    static void Shutdown(void* arg) { static_cast<JackMidiService*>(arg)->m_dead.store(true); }
+
+    void Enumerate(std::vector<Name>& names, unsigned long flags) {
+        std::vector<std::string> raw;
+        if (!m_dead.load()) {
+            if (const char** ports =
+                    jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+                for (const char** p = ports; *p; ++p)
+                    if (!IsOwnPort(*p))
+                        raw.emplace_back(*p);
+                jack_free(ports);
+            }
+        }
+        std::vector<std::string> stable = StableMidiDeviceNames(raw);
+        names.clear();
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            names.push_back({raw[i], stable[i]});
+    }
+
+    int ReserveSlot(std::array<bool, kMaxPorts>& used) {
+        std::lock_guard lock(m_handlesMutex);
+        for (std::size_t i = 0; i < kMaxPorts; ++i)
+            if (!used[i]) {
+                used[i] = true;
+                return static_cast<int>(i);
+            }
+        return -1;
+    }
+
+    void ReleaseSlot(std::array<bool, kMaxPorts>& used, int slot) {
+        std::lock_guard lock(m_handlesMutex);
+        used[static_cast<std::size_t>(slot)] = false;
+    }
+
+    std::shared_ptr<Input> FindInput(HMIDIIN handle) {
+        std::lock_guard lock(m_handlesMutex);
+        auto it = m_inputs.find(reinterpret_cast<std::uintptr_t>(handle));
+        return it == m_inputs.end() ? nullptr : it->second;
+    }
+
+    std::shared_ptr<Output> FindOutput(HMIDIOUT handle) {
+        std::lock_guard lock(m_handlesMutex);
+        auto it = m_outputs.find(reinterpret_cast<std::uintptr_t>(handle));
+        return it == m_outputs.end() ? nullptr : it->second.output;
+    }
+
+    jack_client_t* m_client = nullptr;
+    std::atomic<bool> m_dead{false}; // the server went away
+
+    std::mutex m_enumMutex; // the last lists
+    std::vector<Name> m_inputNames, m_outputNames;
+
+    std::mutex m_handlesMutex; // handles and slot use; never held across a call to the server
+    std::map<std::uintptr_t, std::shared_ptr<Input>> m_inputs;
+    std::map<std::uintptr_t, OpenOutput> m_outputs;
+    std::array<bool, kMaxPorts> m_inputSlotsUsed{};
+    std::array<bool, kMaxPorts> m_outputSlotsUsed{};
+    std::uintptr_t m_nextHandle = 1;
+    std::uint32_t m_nextGeneration = 1;
+
+    // What the process callback reads.
+    std::array<std::atomic<Output*>, kMaxPorts> m_outputPorts{};
+    std::array<InputPort, kMaxPorts> m_inputPorts{};
+    std::atomic<bool> m_inProcess{false};
+    std::atomic<std::uint64_t> m_cycles{0};
+
+    // Input records from the process callback to the delivery thread.
+    jack_ringbuffer_t* m_inputRing = nullptr;
+    sem_t m_inputReady{};
+    bool m_semaphoreMade = false;
+    std::atomic<std::uint64_t> m_inputOverflows{0};
+    std::recursive_mutex m_deliveryMutex; // held by the delivery thread around each callback
+    std::array<std::shared_ptr<Input>, kMaxPorts> m_delivered{};
+    std::atomic<HMIDIIN> m_delivering{nullptr};
+    std::atomic<bool> m_stop{false};
+    std::thread m_delivery;
+};
+
+} // namespace
+
+std::unique_ptr<MidiDeviceService> CreateJackMidiService() {
+    try {
+        return JackMidiService::Create();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace platform::midi
