@@ -19,6 +19,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace fw {
@@ -107,6 +108,22 @@ Qt::ToolBarArea ToArea(ControlBar::Dock side) {
     }
 }
 
+// The bar's widget tells its owner when it goes (with the main window, or with the owner), before
+// Qt's own destruction of the bar runs, so no event of that destruction reaches the filter.
+class BarWidget : public QToolBar {
+public:
+    BarWidget(QWidget* parent, std::function<void()> gone)
+        : QToolBar(parent), m_gone(std::move(gone)) {}
+    ~BarWidget() override {
+        if (m_gone)
+            m_gone();
+    }
+    void Forget() { m_gone = nullptr; }
+
+private:
+    std::function<void()> m_gone;
+};
+
 class BarFilter : public QObject {
 public:
     explicit BarFilter(ToolBar* bar) : m_bar(bar) {}
@@ -125,8 +142,19 @@ ToolBar::ToolBar(CommandActions& actions) : m_actions(actions), m_font(NarrowFon
 ToolBar::~ToolBar() {
     if (m_frame)
         m_frame->RemoveControlBar(this);
-    delete m_bar.data();
     delete m_filter;
+    m_filter = nullptr;
+    if (auto* bar = dynamic_cast<BarWidget*>(m_bar.data()))
+        bar->Forget();
+    delete m_bar.data();
+}
+
+void ToolBar::OnWidgetGone() {
+    delete m_filter;
+    m_filter = nullptr;
+    for (Slot& slot : m_slots)
+        slot.item = nullptr;
+    m_slots.clear();
 }
 
 bool ToolBar::Create(MainFrame& frame, UINT barId, const std::string& title) {
@@ -137,7 +165,7 @@ bool ToolBar::Create(MainFrame& frame, UINT barId, const std::string& title) {
         return false;
     m_frame = &frame;
     m_barId = barId;
-    m_bar = new QToolBar(window);
+    m_bar = new BarWidget(window, [this] { OnWidgetGone(); });
     m_bar->setObjectName(QString("Bar%1").arg(barId));
     m_bar->setMovable(true); // the gripper
     m_bar->setFloatable(true);
@@ -379,6 +407,8 @@ void ToolBar::WatchButtons() {
 }
 
 bool ToolBar::eventFilterFor(QObject* watched, QEvent* event) {
+    if (!m_bar)
+        return false;
     switch (event->type()) {
     case QEvent::ToolTip:
         return !m_toolTips; // swallowed while tooltips are off

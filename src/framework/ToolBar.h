@@ -133,6 +133,7 @@ private:
         QPointer<QWidget> control;
     };
     void ApplyImage(Slot& slot);
+    void OnWidgetGone();
     void WatchButtons();
 
     CommandActions& m_actions;
