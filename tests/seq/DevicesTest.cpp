@@ -303,6 +303,35 @@ TEST(SeqDevices, AMissingDeviceIsReportedAndTheDialogOffered) {
     EXPECT_EQ(dialogs.Runs(), 2);
 }
 
+// Names match whole and with their case: a near miss is a missing device, for inputs and outputs.
+TEST(SeqDevices, OnlyTheExactNameMatches) {
+    const struct {
+        const char* section;
+        const char* name;
+    } cases[] = {
+        {"MIDI Input Devices", "Keys"},      {"MIDI Input Devices", "Keys A2"},
+        {"MIDI Input Devices", "keys a"},    {"MIDI Output Devices", "Synth"},
+        {"MIDI Output Devices", "Synth AB"}, {"MIDI Output Devices", "SYNTH A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + ": \"" + c.name + "\"");
+        RecordingMessageHook hook;
+        ScriptedDialogHost dialogs;
+        Folder folder;
+        const bool input = std::string(c.section) == "MIDI Input Devices";
+        folder.WriteIni(std::string("[MIDI Input Devices]\n0=") + (input ? c.name : "Keys A") +
+                        "\n[MIDI Output Devices]\n0=" + (input ? "Synth A" : c.name) + "\n");
+        Rig rig(folder, {{"Keys A"}, {"Synth A"}});
+        dialogs.SetScript(DialogScript{{}, platform::IDCANCEL});
+        EXPECT_EQ(rig.Seq().SeqInitMidi(0), 0);
+        EXPECT_EQ(hook.Messages(), (std::vector<RecordedMessage>{
+                                       {std::string("No driver is installed for device\n\"") +
+                                            c.name + "\".\nPlease check device selection..",
+                                        kCaption, platform::MB_OK}}));
+        EXPECT_EQ(dialogs.Runs(), 1);
+    }
+}
+
 TEST(SeqDevices, NoDevicesAtAll) {
     RecordingMessageHook hook;
     ScriptedDialogHost dialogs;

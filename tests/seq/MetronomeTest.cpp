@@ -291,10 +291,15 @@ TEST(SeqCountIn, TwoMeasuresOfThreeFourBeforeTheRecording) {
         EXPECT_EQ(run.beats[i].counter, counters[i]);
         EXPECT_EQ(run.beats[i].index, static_cast<int>(i % 3));
     }
-    // The song's first beat comes about one beat after the last count-in beat.
-    const std::uint64_t gap = run.beats[6].ms - run.beats[5].ms;
-    EXPECT_GE(gap, 590u);
-    EXPECT_LE(gap, 620u);
+    // The song's first beat comes about one beat after the last count-in beat: at one tick per
+    // 5-ms period the count-in ends on its clock's 719th tick (its length less one), and the
+    // playback tick clicks the song's start one period later, so the song's downbeat falls two
+    // 3/4 bars of 600-ms beats after the count-in's start.
+    const std::uint64_t start = run.beats[0].ms - 5; // the first count-in beat: clock 0, 1st tick
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(run.beats[i].ms - start, 5 + 600 * i) << i;
+    EXPECT_EQ(run.beats[6].ms - start, 3600u);
+    EXPECT_EQ(run.beats[6].ms - run.beats[5].ms, 595u);
     EXPECT_EQ(run.beats[6].tick, 0u);
     EXPECT_EQ(run.beats[7].tick, 120u);
 

@@ -314,9 +314,17 @@ TEST(SeqPlayback, OnlyTheCurrentTimerPlays) {
     const platform::UINT second = h.Seq().CurrentTimerId();
     ASSERT_NE(first, second);
     const std::uint32_t time = h.Seq().SeqGetTime();
-    h.Seq().SeqMidiOutTimerFunc(first); // a call from the replaced timer
+    h.TakeSent();
+    // Calls from the replaced timer, and with id 0, past the second note's time and the first
+    // note's end if they played: neither the clock nor the output moves.
+    for (int i = 0; i < 200; ++i) {
+        h.Seq().SeqMidiOutTimerFunc(first);
+        h.Seq().SeqMidiOutTimerFunc(0);
+    }
     EXPECT_EQ(h.Seq().SeqGetTime(), time);
+    EXPECT_TRUE(h.TakeSent().empty());
     EXPECT_EQ(h.Seq().CurrentTimerId(), second);
+    EXPECT_EQ(h.Seq().SeqGetState() & SEQ_PLAYING, SEQ_PLAYING);
     EXPECT_EQ(h.timer.ActiveTimers(), 1u);
 
     // A second start without a stop ends the first run: one timer, no hanging note.
