@@ -37,6 +37,8 @@ struct Ticker {
     std::atomic<UINT> lastId{0};
     std::chrono::microseconds work{0};
     int killSelfAt = 0; // kill its own timer at this tick
+    int overrunAt = 0;  // this tick (1-based) takes `overrun` instead of `work`
+    std::chrono::milliseconds overrun{0};
     std::mutex mutex;
     std::vector<std::int64_t> times;
 
@@ -48,7 +50,9 @@ struct Ticker {
             std::lock_guard lock(t->mutex);
             t->times.push_back(SteadyNs());
         }
-        if (t->work.count() > 0)
+        if (t->overrunAt == t->ticks + 1)
+            std::this_thread::sleep_for(t->overrun);
+        else if (t->work.count() > 0)
             std::this_thread::sleep_for(t->work);
         int n = ++t->ticks;
         if (n == t->killSelfAt) {
@@ -75,6 +79,26 @@ TEST(SystemTimerTest, PeriodicTicksNeverComeEarly) {
     for (std::size_t n = 0; n < t.times.size(); ++n)
         EXPECT_GE(t.times[n] - start, static_cast<std::int64_t>(n + 1) * 2'000'000) << n;
     EXPECT_EQ(timers->KillEvent(id), MMSYSERR_INVALPARAM);
+}
+
+// One callback that overruns by many periods delays the ticks behind it but not their deadlines:
+// they catch up, where a timer that counted from the late tick would be an overrun behind for good.
+TEST(SystemTimerTest, AnOverrunOnceDoesNotShiftLaterDeadlines) {
+    auto timers = CreateSystemTimerService();
+    Ticker t;
+    t.timers = timers.get();
+    t.overrunAt = 3;
+    t.overrun = 60ms;
+    const std::int64_t start = SteadyNs();
+    UINT id =
+        t.timers->SetEvent(2, 1, &Ticker::Callback, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(WaitFor([&] { return t.ticks >= 61; }));
+    EXPECT_EQ(timers->KillEvent(id), MMSYSERR_NOERROR);
+    std::lock_guard lock(t.mutex);
+    // Tick 60 is due at 120 ms; counted from the late tick it could not come before 180 ms.
+    EXPECT_GE(t.times[59] - start, 120'000'000);
+    EXPECT_LT(t.times[59] - start, 180'000'000);
 }
 
 TEST(SystemTimerTest, KillWaitsForARunningCallbackAndStopsTheTimer) {
