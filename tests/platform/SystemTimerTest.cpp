@@ -90,8 +90,7 @@ TEST(SystemTimerTest, AnOverrunOnceDoesNotShiftLaterDeadlines) {
     t.overrunAt = 3;
     t.overrun = 60ms;
     const std::int64_t start = SteadyNs();
-    UINT id =
-        t.timers->SetEvent(2, 1, &Ticker::Callback, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
+    UINT id = t.Start(2, TIME_PERIODIC);
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(WaitFor([&] { return t.ticks >= 61; }));
     EXPECT_EQ(timers->KillEvent(id), MMSYSERR_NOERROR);
