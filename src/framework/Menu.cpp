@@ -14,6 +14,7 @@
 #include "framework/StringTable.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -142,6 +143,12 @@ void CommandActions::Update(UINT id) {
             ui.SetCheck(builtIn->second.check());
     }
     action->setEnabled(ui.IsEnabled());
+    // A radio mark draws as a radio button: an exclusive group of the one action.
+    if (ui.IsRadio() && !action->actionGroup()) {
+        auto* group = new QActionGroup(m_owner.get());
+        group->setExclusive(true);
+        group->addAction(action);
+    }
     // An indeterminate check shows unchecked.
     const bool checked = ui.GetCheck() == 1 || ui.IsRadio();
     action->setCheckable(checked || action->isCheckable());

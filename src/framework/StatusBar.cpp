@@ -315,13 +315,17 @@ QImage StatusBar::RenderOwnerDraw(int index) {
     const gdi::COLORREF face = FromQt(m_bar->palette().color(QPalette::Window));
     if (auto brush = gdi::CreateSolidBrush(face))
         dc.FillRect({0, 0, bitmap->Width(), bitmap->Height()}, brush.get());
+    // The bar's font as a gdi font, made again only when the bar's font changes.
     const QFontInfo info(m_bar->font());
-    gdi::LogFont lf;
-    lf.height = -info.pixelSize();
-    lf.faceName = info.family().toStdString();
-    auto font = gdi::CreateFontIndirect(lf);
-    if (font)
-        dc.SelectObject(font.get());
+    if (!m_gdiFont || m_gdiFont->GetLogFont().height != -info.pixelSize() ||
+        m_gdiFont->GetLogFont().faceName != info.family().toStdString()) {
+        gdi::LogFont lf;
+        lf.height = -info.pixelSize();
+        lf.faceName = info.family().toStdString();
+        m_gdiFont = gdi::CreateFontIndirect(lf);
+    }
+    if (m_gdiFont)
+        dc.SelectObject(m_gdiFont.get());
     dc.SetTextColor(gdi::RGB(0, 0, 0));
     dc.SetBkColor(face);
     dc.SelectClipRect(rect);

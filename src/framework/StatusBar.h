@@ -38,6 +38,7 @@
 #include <QStatusBar>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +147,7 @@ private:
     UINT m_barId = 0;
     bool m_paneTips = false;
     std::vector<Pane> m_panes;
+    std::unique_ptr<gdi::Font> m_gdiFont;
 };
 
 // Whether a lock key is on (ID_INDICATOR_CAPS, _NUM or _SCRL), where the desktop tells it.

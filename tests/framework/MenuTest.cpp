@@ -12,6 +12,7 @@
 #include "framework/StringTable.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTimer>
@@ -32,13 +33,14 @@ enum : fw::UINT {
     kChecked = 40103,  // update handler checks it
     kHalf = 40104,     // update handler sets the indeterminate state
     kRenamed = 40105,  // update handler sets its text
+    kRadio = 40106,    // update handler sets the radio mark
 };
 
 class MenuTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        for (fw::UINT id : {kRun, kDisabled, kChecked, kHalf, kRenamed})
+        for (fw::UINT id : {kRun, kDisabled, kChecked, kHalf, kRenamed, kRadio})
             m_main->AddCommand(id, id, [](fw::UINT id) { Log().push_back(std::to_string(id)); });
         m_main->AddUpdate(kDisabled, kDisabled, [](fw::CmdUI& ui) { ui.Enable(false); });
         m_main->AddUpdate(kChecked, kChecked, [](fw::CmdUI& ui) {
@@ -48,6 +50,10 @@ protected:
         m_main->AddUpdate(kHalf, kHalf, [](fw::CmdUI& ui) {
             ui.Enable();
             ui.SetCheck(2);
+        });
+        m_main->AddUpdate(kRadio, kRadio, [](fw::CmdUI& ui) {
+            ui.Enable();
+            ui.SetRadio(true);
         });
         m_main->AddUpdate(kRenamed, kRenamed, [](fw::CmdUI& ui) {
             ui.Enable();
@@ -61,7 +67,8 @@ protected:
                                {"&No handler", kNoHandler},
                                {"&Checked", kChecked},
                                {"&Half", kHalf},
-                               {"&Old", kRenamed}}},
+                               {"&Old", kRenamed},
+                               {"&Radio", kRadio}}},
                              {"&File", {{"Recent File", fw::ID_FILE_MRU_FILE1}, {},
                                         {"E&xit", fw::ID_APP_EXIT}}}});
         m_menus->ShowMenu(2);
@@ -91,6 +98,10 @@ TEST_F(MenuTest, OpeningAMenuRunsTheUpdateHandlersOfItsItems) {
     EXPECT_TRUE(Item(0, "&Half")->isEnabled());
     EXPECT_EQ(Item(0, "&Old"), nullptr);
     EXPECT_NE(Item(0, "&Renamed"), nullptr);
+    QAction* radio = Item(0, "&Radio");
+    EXPECT_TRUE(radio->isChecked());
+    ASSERT_NE(radio->actionGroup(), nullptr); // drawn with a radio mark
+    EXPECT_TRUE(radio->actionGroup()->isExclusive());
 }
 
 TEST_F(MenuTest, ChoosingAnItemRunsItsCommandUnlessItsUpdateHandlerDisablesIt) {

@@ -12,6 +12,7 @@
 #include "gdi/Resources.h"
 #include "platform/Profile.h"
 
+#include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QToolBar>
@@ -166,6 +167,40 @@ TEST_F(ToolBarTest, TheComboReportsOnlyTheUsersChoice) {
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(combo->GetCurSel(), 2);
     EXPECT_EQ(m_bar->combo, (std::vector<int>{fw::CBN_SELCHANGE}));
+}
+
+TEST_F(ToolBarTest, TheComboDrawsItsItemsInListCoordinatesAndItsFieldInItsOwn) {
+    fw::FlatComboBox* combo = m_bar->InsertComboBox(kResolution, 33, 100);
+    for (const char* name : {"Quarter", "Eighth", "Sixteenth", "32nd"})
+        combo->AddString(name);
+    std::vector<std::pair<int, gdi::Rect>> items, fields;
+    combo->SetMeasureItem([](int) { return 18; });
+    combo->SetDrawItem([&](const fw::ComboDrawItem& item) {
+        (item.selectionField ? fields : items).emplace_back(item.index, item.rect);
+        auto blue = gdi::CreateSolidBrush(gdi::RGB(0, 0, 255));
+        item.dc.FillRect(item.rect, blue.get());
+    });
+    combo->SetCurSel(2);
+    QApplication::processEvents();
+    const QImage field = combo->grab().toImage();
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(fields.back().first, 2);
+    EXPECT_EQ(fields.back().second.left, 0);
+    EXPECT_EQ(fields.back().second.top, 0);
+    EXPECT_EQ(QColor(field.pixel(4, field.height() / 2)), QColor(0, 0, 255));
+    combo->showPopup();
+    QApplication::processEvents();
+    const QImage list = combo->view()->viewport()->grab().toImage();
+    combo->hidePopup();
+    EXPECT_EQ(QColor(list.pixel(4, 18 * 3 + 9)), QColor(0, 0, 255));
+    ASSERT_GE(items.size(), 4u);
+    for (const auto& [index, rect] : items) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(rect.top, 18 * index);
+        EXPECT_EQ(rect.Height(), 18);
+    }
+    EXPECT_FALSE(combo->GetDroppedState());
+    EXPECT_TRUE(m_bar->combo.empty()); // opening and closing chose nothing
 }
 
 TEST_F(ToolBarTest, TooltipsCanBeSwitchedOffAndPromptsGoToTheMessagePane) {
