@@ -12,8 +12,11 @@
 #include "shell/MavToolBar2.h"
 #include "shell/MidiSettingsFile.h"
 #include "shell/MidiStatus.h"
+#include "shell/FileInfo.h"
 #include "shell/ShellResources.h"
+#include "shell/StageSections.h"
 #include "training/ChordVw.h"
+#include "lesson/TrackList.h"
 #include "training/CommandIds.h"
 #include "training/MavDoc.h"
 #include "training/MavStatusBar.h"
@@ -81,7 +84,9 @@ CMainFrame::CMainFrame() {
     OnUpdateCommand(ID_VIEW_TUPLETTOOLBAR, &CMainFrame::OnUpdateTupletToolbar);
     OnCommand(ID_HELP_SHOWTOOLTIPS, &CMainFrame::OnShowToolTips);
     OnUpdateCommand(ID_HELP_SHOWTOOLTIPS, &CMainFrame::OnUpdateShowToolTips);
+    OnCommand(ID_OPTIONS_STAGESECTIONS, &CMainFrame::OnStageSections);
     OnUpdateCommand(ID_OPTIONS_STAGESECTIONS, &CMainFrame::OnUpdateStageSections);
+    OnCommand(ID_FILE_INFO, &CMainFrame::OnFileInfo);
     OnUpdateCommand(ID_INDICATOR_NOTEMODEHINT, &CMainFrame::OnUpdateNoteModeHint);
     OnUpdateCommand(ID_INDICATOR_MIDI, &CMainFrame::OnUpdateMidiPane);
     OnCommand(ID_CONTEXT_HELP, &CMainFrame::OnContextHelp);
@@ -609,6 +614,43 @@ void CMainFrame::OnShowToolTips() {
 void CMainFrame::OnUpdateShowToolTips(fw::CmdUI& ui) {
     ui.Enable(true);
     ui.SetCheck(m_toolTips ? 1 : 0);
+}
+
+void CMainFrame::OnStageSections() {
+    CMavDoc* doc = ActiveLesson();
+    if (!doc)
+        return;
+    const CLessonState& state = doc->GetLessonState();
+    dStageSections dialog;
+    dialog.m_sectionMode = state.sectionMode;
+    dialog.m_stageCount = doc->CountStages(0);
+    dialog.m_stage = state.stage;
+    dialog.m_sectionLength = state.sectionLength;
+    if (dialog.DoModal() != fw::IDOK)
+        return;
+    if (dialog.m_stage != state.stage) {
+        SetStage(dialog.m_stage);
+        OnStageClick();
+    }
+    if (dialog.m_sectionMode != state.sectionMode || dialog.m_sectionLength != state.sectionLength)
+        doc->SetSectionMode(dialog.m_sectionMode, dialog.m_sectionLength);
+}
+
+void CMainFrame::OnFileInfo() {
+    CMavDoc* doc = ActiveLesson();
+    if (!doc)
+        return;
+    dFileInfo dialog;
+    dialog.m_fileName = doc->GetPathName();
+    TrackListTexts texts{};
+    TrackListGetTexts(doc->GetTrackList(), &texts);
+    dialog.m_title = texts.Title ? texts.Title : "";
+    dialog.m_subTitle = texts.SubTitle ? texts.SubTitle : "";
+    dialog.m_copyright = texts.Copyright ? texts.Copyright : "";
+    dialog.m_songText = texts.songText ? texts.songText : "";
+    const int stages = doc->CountStages(0);
+    dialog.m_stagesText = std::to_string(stages) + (stages == 1 ? " Stage" : " Stages");
+    dialog.DoModal();
 }
 
 void CMainFrame::OnUpdateStageSections(fw::CmdUI& ui) {

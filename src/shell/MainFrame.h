@@ -110,7 +110,10 @@ public:
     void OnUpdateTupletToolbar(fw::CmdUI& ui);
     void OnShowToolTips();
     void OnUpdateShowToolTips(fw::CmdUI& ui);
+    // The Stage and Sections dialog and the File Info dialog on the active lesson.
+    void OnStageSections();
     void OnUpdateStageSections(fw::CmdUI& ui);
+    void OnFileInfo();
     void OnUpdateNoteModeHint(fw::CmdUI& ui);
     void OnUpdateMidiPane(fw::CmdUI& ui);
     void OnContextHelp();

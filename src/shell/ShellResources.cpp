@@ -64,6 +64,8 @@ void LoadProgramStrings() {
         {ID_HELP_USING, "Display instructions about how to use help"},
         {ID_CONTEXT_HELP, "Display help for clicked on buttons, menus and windows"},
         {ID_APP_ABOUT, "Display program information, version number and copyright"},
+        {41006, "There are %1 Stages"},
+        {41007, "There is %1 Stage"},
         {IDS_NO_CONTEXT_HELP, "Context-sensitive Help is not implemented \n in this version."},
         // Status panes: the texts size the panes.
         {ID_INDICATOR_MEASURE, "Meas:  ___/___ "},

@@ -2,6 +2,7 @@
 // with the default lesson, the two mode frames, stage, tempo and resolution from the toolbar, the
 // message window, closing lessons and the settings written at exit.
 
+#include "framework/DialogTestRunner.h"
 #include "framework/Globals.h"
 #include "framework/QtBackend.h"
 #include "framework/SpinButton.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -583,6 +585,76 @@ TEST_F(ProgramTest, StatusPanesToolTipsAndPlaybackChoices) {
     Exit();
     ASSERT_TRUE(Start());
     EXPECT_EQ(m_app->GetMidiDevices()->playTarget, 1);
+}
+
+// Runs every dialog of the program through `script` instead of on the screen.
+class ScriptedDialogs : public fw::DialogRunner {
+public:
+    explicit ScriptedDialogs(std::function<void(fw::DialogTestRunner&)> script)
+        : m_script(std::move(script)), m_previous(fw::SetDialogRunner(this)) {}
+    ~ScriptedDialogs() override { fw::SetDialogRunner(m_previous); }
+    int RunModal(fw::Dialog& dialog) override {
+        fw::DialogTestRunner run(dialog);
+        run.Open();
+        m_script(run);
+        ++m_runs;
+        return run.Result().value_or(-1);
+    }
+    int Runs() const { return m_runs; }
+
+private:
+    std::function<void(fw::DialogTestRunner&)> m_script;
+    fw::DialogRunner* m_previous;
+    int m_runs = 0;
+};
+
+TEST_F(ProgramTest, StageAndSectionsAndFileInfoWorkOnTheActiveLesson) {
+    ASSERT_TRUE(Start());
+    CMavDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const int stages = doc->CountStages(0);
+    ASSERT_EQ(stages, 3);
+    {
+        ScriptedDialogs dialogs([&](fw::DialogTestRunner& run) {
+            EXPECT_EQ(run.Controls().GetText(1014), "There are 3 Stages");
+            EXPECT_EQ(run.Controls().GetText(1010), "1");
+            // Out of range: the framework's message, and the dialog stays open.
+            for (const char* stage : {"4", "0"}) {
+                run.Type(1010, stage);
+                run.Click(fw::IDOK);
+                EXPECT_TRUE(run.IsOpen()) << stage;
+            }
+            run.Type(1010, "2");
+            run.Click(1036);
+            for (const char* length : {"0", "32001"}) {
+                run.Type(1037, length);
+                run.Click(fw::IDOK);
+                EXPECT_TRUE(run.IsOpen()) << length;
+            }
+            run.Type(1037, "32000");
+            run.Click(fw::IDOK);
+            EXPECT_FALSE(run.IsOpen());
+        });
+        Frame().SendCommand(ID_OPTIONS_STAGESECTIONS);
+        EXPECT_EQ(dialogs.Runs(), 1);
+    }
+    EXPECT_EQ(doc->GetLessonState().stage, 2);
+    EXPECT_EQ(Frame().StageShown(), 2);
+    EXPECT_EQ(doc->GetLessonState().sectionMode, 2);
+    EXPECT_EQ(doc->GetLessonState().sectionLength, 32000);
+    int rangeMessages = 0;
+    for (const auto& message : m_hook->Messages())
+        rangeMessages += message.text == "Please enter an integer between 1 and 3." ? 1 : 0;
+    EXPECT_EQ(rangeMessages, 2);
+
+    ScriptedDialogs info([&](fw::DialogTestRunner& run) {
+        EXPECT_EQ(run.Controls().GetText(1069), doc->GetPathName());
+        EXPECT_EQ(run.Controls().GetText(1074), "3 Stages");
+        run.Click(fw::IDOK);
+        EXPECT_FALSE(run.IsOpen());
+    });
+    Frame().SendCommand(ID_FILE_INFO);
+    EXPECT_EQ(info.Runs(), 1);
 }
 
 TEST_F(ProgramTest, TheEmbeddingFlagsEndTheProgramWithoutTouchingTheSettings) {
