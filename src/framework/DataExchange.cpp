@@ -1,5 +1,6 @@
 #include "framework/DataExchange.h"
 
+#include "framework/Globals.h"
 #include "platform/MessageBox.h"
 
 #include <charconv>
@@ -22,8 +23,11 @@ void DataExchange::Fail(const std::string& message) {
     if (m_failed)
         return;
     m_failed = true;
-    platform::MessageBox(message.c_str(), m_caption.c_str(),
-                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    constexpr unsigned kType = platform::MB_OK | platform::MB_ICONEXCLAMATION;
+    if (m_caption.empty())
+        fw::MessageBox(message, kType); // the application's name as caption
+    else
+        platform::MessageBox(message.c_str(), m_caption.c_str(), kType);
     if (m_lastControl != 0)
         m_controls.SetFocus(m_lastControl);
 }

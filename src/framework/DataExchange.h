@@ -78,7 +78,7 @@ inline constexpr const char* kMsgMaxChars = "Please enter no more than %1 charac
 
 class DataExchange {
 public:
-    // `caption` is the caption of the validation message boxes (the application's title).
+    // `caption` is the caption of the validation message boxes; empty: the application's name.
     DataExchange(DialogControls& controls, bool saveAndValidate, std::string caption = {});
 
     bool SaveAndValidate() const { return m_save; }

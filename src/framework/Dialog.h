@@ -97,7 +97,8 @@ public:
     DialogControls* Controls() const { return m_controls; }
     // The dialog's window handle while it runs, else null.
     platform::HWND GetSafeHwnd() const { return m_hwnd; }
-    // The caption of validation messages; the application's title by default.
+    // The caption of validation messages; by default SetDialogMessageCaption's, else the
+    // application's name.
     void SetMessageCaption(std::string caption) { m_caption = std::move(caption); }
 
     // Runner side: the dialog starts running on these controls (and gets its window handle);
@@ -117,7 +118,8 @@ private:
     bool m_inDoModal = false;
 };
 
-// The caption of validation messages of every dialog (the application sets its title here).
+// The caption of validation messages of every dialog; empty (the default) uses the application's
+// name.
 void SetDialogMessageCaption(std::string caption);
 
 } // namespace fw

@@ -118,6 +118,7 @@ TEST_F(DialogQtTest, OkWithAFailedCheckKeepsTheDialogOpenAndFocusesTheField) {
         EXPECT_EQ(ModalDialog(), window);
         ASSERT_EQ(hook.Messages().size(), 1u);
         EXPECT_EQ(hook.Messages()[0].text, "Please enter an integer between 1 and 100.");
+        EXPECT_EQ(hook.Messages()[0].caption, "Test App"); // the application's name
         EXPECT_EQ(window->focusWidget(), edit);
         EXPECT_EQ(edit->selectedText(), "0");
         edit->setText("75");
