@@ -9,6 +9,7 @@
 #include "framework/Document.h"
 #include "framework/View.h"
 #include "framework/RecentFileList.h"
+#include "framework/StatusBar.h"
 #include "framework/StringTable.h"
 
 #include <QAction>
@@ -227,7 +228,10 @@ namespace {
 using namespace uitest;
 
 class LessonDoc : public fw::Document {};
-class LessonView : public fw::View {};
+class LessonView : public fw::View {
+public:
+    using fw::CmdTarget::AddUpdate;
+};
 class LessonFrame : public fw::ChildFrame {};
 
 // Child frames on the Qt backend for the window commands.
@@ -283,6 +287,27 @@ TEST_F(WindowCommandsTest, NewWindowOpensAnotherFrameOfTheActiveDocument) {
     ASSERT_TRUE(m_actions->Run(fw::ID_WINDOW_NEW));
     EXPECT_EQ(m_main->GetChildFrames().size(), 3u);
     EXPECT_EQ(m_main->MDIGetActive()->GetActiveDocument(), doc);
+}
+
+TEST_F(WindowCommandsTest, AChildFrameHasAStatusBarOfItsOwnUpdatedOnItsRoute) {
+    fw::ChildFrame* child = m_main->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    fw::SetStrings({{730, "Section:    "}, {738, "HHH:MM:SS"}});
+    fw::StatusBar bar;
+    ASSERT_TRUE(bar.Create(*child, 0xE802, nullptr, true));
+    ASSERT_TRUE(bar.SetIndicators({730, 738}));
+    EXPECT_EQ(child->GetControlBar(0xE802), &bar);
+    EXPECT_NE(m_main->GetMessageBar(), &bar); // prompts stay on the main frame's bar
+    EXPECT_EQ(fw::QtFrameWindow(*child)->statusBar(), bar.Widget());
+    // A view sends its pane the owner-draw value through the bar's window.
+    static_cast<LessonView*>(child->GetActiveView())->AddUpdate(738, 738, [](fw::CmdUI& ui) {
+        ui.Enable();
+        ui.SetText("0:01:02");
+    });
+    child->GetControlBar(0xE802)->SendMessage(fw::SB_SETTEXT, fw::SBT_OWNERDRAW | 0, 1);
+    m_app.OnIdle(0);
+    EXPECT_EQ(bar.GetPaneOwnerDraw(0), 1u);
+    EXPECT_EQ(bar.GetPaneText(1), "0:01:02");
 }
 
 TEST_F(WindowCommandsTest, AcceleratorsStillWorkWithAChildFrameActive) {
