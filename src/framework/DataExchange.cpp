@@ -14,9 +14,8 @@ DialogControls::~DialogControls() = default;
 DataExchange::DataExchange(DialogControls& controls, bool saveAndValidate, std::string caption)
     : m_controls(controls), m_save(saveAndValidate), m_caption(std::move(caption)) {}
 
-void DataExchange::PrepareCtrl(int id, bool isEdit) {
+void DataExchange::PrepareCtrl(int id) {
     m_lastControl = id;
-    m_lastIsEdit = isEdit;
 }
 
 void DataExchange::Fail(const std::string& message) {
@@ -88,7 +87,7 @@ template <class T> std::optional<T> ParseNumber(const std::string& text, bool al
 template <class T> void ExchangeNumber(DataExchange& dx, int id, T& value, const char* message) {
     if (dx.Failed())
         return;
-    dx.PrepareCtrl(id, true);
+    dx.PrepareCtrl(id);
     if (!dx.SaveAndValidate()) {
         dx.Controls().SetText(id, std::to_string(value));
         return;
@@ -122,7 +121,7 @@ void DDX_Text(DataExchange& dx, int id, std::uint32_t& value) {
 void DDX_Text(DataExchange& dx, int id, std::uint8_t& value) {
     if (dx.Failed())
         return;
-    dx.PrepareCtrl(id, true);
+    dx.PrepareCtrl(id);
     if (!dx.SaveAndValidate()) {
         dx.Controls().SetText(id, std::to_string(static_cast<unsigned>(value)));
         return;
@@ -143,7 +142,7 @@ void DDX_Text(DataExchange& dx, int id, std::uint8_t& value) {
 void DDX_Text(DataExchange& dx, int id, std::string& value) {
     if (dx.Failed())
         return;
-    dx.PrepareCtrl(id, true);
+    dx.PrepareCtrl(id);
     if (dx.SaveAndValidate())
         value = dx.Controls().GetText(id);
     else
@@ -153,7 +152,7 @@ void DDX_Text(DataExchange& dx, int id, std::string& value) {
 void DDX_Check(DataExchange& dx, int id, std::int32_t& value) {
     if (dx.Failed())
         return;
-    dx.PrepareCtrl(id, false);
+    dx.PrepareCtrl(id);
     if (dx.SaveAndValidate())
         value = dx.Controls().GetCheck(id);
     else
@@ -163,7 +162,7 @@ void DDX_Check(DataExchange& dx, int id, std::int32_t& value) {
 void DDX_Radio(DataExchange& dx, int firstId, std::int32_t& value) {
     if (dx.Failed())
         return;
-    dx.PrepareCtrl(firstId, false);
+    dx.PrepareCtrl(firstId);
     const std::vector<int> group = dx.Controls().RadioGroup(firstId);
     if (dx.SaveAndValidate()) {
         value = -1;
@@ -181,7 +180,7 @@ void DDX_Radio(DataExchange& dx, int firstId, std::int32_t& value) {
 void DDX_CBIndex(DataExchange& dx, int id, std::int32_t& index) {
     if (dx.Failed())
         return;
-    dx.PrepareCtrl(id, false);
+    dx.PrepareCtrl(id);
     if (dx.SaveAndValidate())
         index = dx.Controls().GetCurSel(id);
     else

@@ -86,7 +86,7 @@ public:
     DialogControls& Controls() { return m_controls; }
 
     // The field the next DDV_ check concerns; called by the DDX_ functions.
-    void PrepareCtrl(int id, bool isEdit);
+    void PrepareCtrl(int id);
     // Shows `message`, focuses the prepared field and stops the exchange.
     void Fail(const std::string& message);
     // The field the checks apply to (0 before the first DDX_ call: a failure then focuses
@@ -98,7 +98,6 @@ private:
     bool m_save;
     bool m_failed = false;
     int m_lastControl = 0;
-    bool m_lastIsEdit = false;
     std::string m_caption;
 };
 

@@ -86,15 +86,14 @@ std::optional<bool> LockKeyState(UINT indicatorId) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->display())
         return std::nullopt;
-    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!lib)
-        return std::nullopt;
     using Query = int (*)(void* display, unsigned device, unsigned* state);
-    auto query = reinterpret_cast<Query>(dlsym(lib, "XkbGetIndicatorState"));
+    static const Query query = []() -> Query {
+        void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        // The library stays loaded with the platform plugin; the handle is kept for good.
+        return lib ? reinterpret_cast<Query>(dlsym(lib, "XkbGetIndicatorState")) : nullptr;
+    }();
     unsigned state = 0;
-    const bool ok = query && query(x11->display(), 0x0100 /* the core keyboard */, &state) == 0;
-    dlclose(lib);
-    if (!ok)
+    if (!query || query(x11->display(), 0x0100 /* the core keyboard */, &state) != 0)
         return std::nullopt;
     const unsigned bit = indicatorId == ID_INDICATOR_CAPS ? 1u
                          : indicatorId == ID_INDICATOR_NUM ? 2u

@@ -128,7 +128,7 @@ class BarFilter : public QObject {
 public:
     explicit BarFilter(ToolBar* bar) : m_bar(bar) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        return m_bar->eventFilterFor(watched, event) || QObject::eventFilter(watched, event);
+        return m_bar->FilterEvent(watched, event) || QObject::eventFilter(watched, event);
     }
 
 private:
@@ -406,7 +406,7 @@ void ToolBar::WatchButtons() {
                 button->installEventFilter(m_filter);
 }
 
-bool ToolBar::eventFilterFor(QObject* watched, QEvent* event) {
+bool ToolBar::FilterEvent(QObject* watched, QEvent* event) {
     if (!m_bar)
         return false;
     switch (event->type()) {

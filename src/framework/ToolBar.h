@@ -120,7 +120,7 @@ public:
     Dock GetDock() const override;
 
     // Event filter of the bar and its buttons and controls (tooltips, fly-by prompts).
-    bool eventFilterFor(QObject* watched, QEvent* event);
+    bool FilterEvent(QObject* watched, QEvent* event);
 
 private:
     // ShowWindow for the framework's bookkeeping (the idle pass skips hidden bars); the bar's
