@@ -420,6 +420,10 @@ public:
         if (!bitmap) {
             return;
         }
+        // What the frame leaves undrawn shows the area's usual colour, not the new bitmap's black.
+        const QColor usual = palette().brush(QPalette::Dark).color();
+        std::fill(bitmap->Bits(), bitmap->Bits() + bitmap->Width() * bitmap->Height(),
+                  0xFF000000u | (usual.rgb() & 0xFFFFFFu));
         gdi::DeviceContext dc(*bitmap);
         if (!m_frame->OnEraseMDIClient(dc)) {
             setBackground(palette().brush(QPalette::Dark));
