@@ -718,6 +718,9 @@ QtBackend::QtBackend() : m_impl(std::make_unique<Impl>()) {
                              }
                          });
     qApp->installEventFilter(&impl->watcher);
+    // The program ends when its main frame is destroyed, not when Qt sees no window (a dialog
+    // closed before the main window is shown would otherwise end it).
+    QApplication::setQuitOnLastWindowClosed(false);
     // Messages posted before the backend existed.
     Impl::Wake(impl);
 }
