@@ -283,6 +283,10 @@ TEST_F(ProgramTest, ModesSwitchBetweenTwoFramesOfOneLesson) {
     EXPECT_FALSE(noteFrame->IsWindowVisible());
     EXPECT_EQ(doc->GetLessonState().mode, GAMEMODE_PHRASE);
     EXPECT_NE(ViewOf<CPhraseVw>(doc), nullptr);
+    // The frames keep the titles their views gave them.
+    const std::string title = phraseFrame->GetWindowText();
+    doc->SetTitle("Renamed");
+    EXPECT_EQ(phraseFrame->GetWindowText(), title);
     ExpectLooksLikeReference(FrameShot("phrase-mode.png"), "phrase-mode-frame.png");
 
     Frame().SendCommand(ID_MODE_NOTE);
@@ -382,6 +386,8 @@ TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
             QWidget* window = message.Widget();
             ASSERT_NE(window, nullptr);
             shown = window->frameGeometry();
+            if (const char* folder = std::getenv("MAVON_SHOT_DIR"))
+                window->grab().save(QString::fromStdString((fs::path(folder) / "message.png").string()));
             act(window);
             for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
                 if (button->text() == "OK")
