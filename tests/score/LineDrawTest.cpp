@@ -100,6 +100,18 @@ void PlayedResults(LineLesson& l) {
     l.Note(WrongNotesLowerTrack, 1920, 47, 900, kWrong);
 }
 
+// 6/8 then 3/4: the same six eighths beamed in two groups of three, then three of two.
+void MetreChange(LineLesson& l) {
+    l.Metre(0, 6, 3);
+    l.Metre(1440, 3, 2);
+    std::uint32_t t = l.Run(kRightHand, 0, 240, {72, 74, 76, 77, 79, 81});
+    t = l.Run(kRightHand, t, 240, {81, 79, 77, 76, 74, 72});
+    l.Note(kRightHand, t, 72, 1440);
+    l.Note(kLeftHand, 0, 48, 1440);
+    l.Note(kLeftHand, 1440, 41, 1440);
+    l.Note(kLeftHand, 2880, 48, 1440);
+}
+
 struct LineCase {
     const char* name;
     void (*build)(LineLesson&);
@@ -113,6 +125,9 @@ const LineCase kLines[] = {
     {"line_three_sharps", ThreeSharps, 0, 3, kDefaultDrawingFlags},
     {"line_triplets_rests", TripletsAndRests, 0, 2, kDefaultDrawingFlags},
     {"line_results", PlayedResults, 0, 2, kDefaultDrawingFlags | kWrongNoteHeads},
+    // From the second measure: the bass tied into the line's start, measure number 2.
+    {"line_tied_into_start", SixEight, 1, 2, kDefaultDrawingFlags},
+    {"line_metre_change", MetreChange, 0, 2, kDefaultDrawingFlags},
 };
 
 TEST(LineDrawTest, ReviewedLines) {
@@ -130,6 +145,118 @@ TEST(LineDrawTest, ReviewedLines) {
         DrawWholeLine(lr, lesson, line, canvas, c.flags);
         EXPECT_TRUE(MatchesReference(canvas, c.name));
     }
+}
+
+TEST(LineDrawTest, WhatTheLineAsksOfTheLesson) {
+    // The measure before a line is read only for a line that has one, and the wrong-note tracks
+    // only when results are shown.
+    struct Case {
+        const char* what;
+        int first, last;
+        std::uint32_t flags;
+        int tiedLookups, resultCollects;
+    };
+    const std::uint32_t noResults = kDefaultDrawingFlags & ~kWrongNoteBars;
+    const Case cases[] = {
+        {"the lesson's first measure, no results", 0, 1, noResults, 0, 0},
+        {"the lesson's first measure with results", 0, 1, kDefaultDrawingFlags, 0, 4},
+        {"a later line, no results", 1, 2, noResults, 2, 0},
+        {"a later line with result heads", 1, 2, noResults | kWrongNoteHeads, 4, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineLesson lesson;
+        CMajorMelody(lesson);
+        lesson.Finish();
+        LineRenderer lr(lesson, kWidth);
+        CScoreLine line;
+        LayOutLine(lr, lesson, line, c.first, c.last);
+        lesson.tiedLookups = 0;
+        lesson.resultCollects = 0;
+        Canvas canvas(kWidth, kLineHeight);
+        DrawWholeLine(lr, lesson, line, canvas, c.flags);
+        EXPECT_EQ(lesson.tiedLookups, c.tiedLookups);
+        EXPECT_EQ(lesson.resultCollects, c.resultCollects);
+    }
+}
+
+TEST(LineDrawTest, NoteAreasFollowTheSignaturesAndBarLines) {
+    LineLesson lesson;
+    ThreeSharps(lesson);
+    lesson.Finish();
+    LineRenderer lr(lesson, kWidth);
+    CScoreLine line;
+    LayOutLine(lr, lesson, line, 0, 3);
+    Canvas canvas(kWidth, kLineHeight);
+    DrawWholeLine(lr, lesson, line, canvas);
+    // The first measure: the line's 34 pixels, three sharps (29), 3/4 (15), its lead-in and 9.
+    // Each later one: 9 after the previous area, its end bar (1), the start bar (0), lead-in, 9.
+    ScorePosition pos = line.GetHeadPosition();
+    const CMeasureLayout* previous = nullptr;
+    while (pos) {
+        const CMeasureLayout& m = *line.GetNext(pos);
+        SCOPED_TRACE(m.m_number);
+        const int expected =
+            previous ? previous->m_contentX + previous->m_contentWidth + 9 + 1 + m.m_leadIn + 9
+                     : kStaffLeft + 34 + 29 + 15 + m.m_leadIn + 9;
+        EXPECT_EQ(m.m_contentX, expected);
+        previous = &m;
+    }
+    // The last end bar line lies on the staves' right end.
+    EXPECT_EQ(previous->m_contentX + previous->m_contentWidth + 9 + 1, kWidth - kStaffLeft);
+    EXPECT_NE(canvas.At(kWidth - kStaffLeft - 1, kLineTrebleTop + 16), gdi::RGB(255, 255, 255));
+}
+
+TEST(LineDrawTest, MeasureNumberCountsFromTheSection) {
+    for (bool numbers : {false, true}) {
+        SCOPED_TRACE(numbers);
+        LineLesson lesson;
+        CMajorMelody(lesson);
+        lesson.Finish();
+        lesson.sectionFirst = 1;
+        LineRenderer lr(lesson, kWidth);
+        CScoreLine line;
+        LayOutLine(lr, lesson, line, 2, 3);
+        Canvas canvas(kWidth, kLineHeight);
+        const std::uint32_t flags = kDefaultDrawingFlags & ~kMeasureNumbers;
+        DrawWholeLine(lr, lesson, line, canvas, flags | (numbers ? kMeasureNumbers : 0));
+        Canvas expected(kWidth, kLineHeight);
+        if (numbers) {
+            expected.dc->SelectObject(lr.r.FingeringFont());
+            expected.dc->SetBkMode(gdi::BkMode::Transparent);
+            expected.dc->TextOut(kStaffLeft + 1, kLineTrebleTop - 32, "  2");
+        }
+        bool same = true;
+        for (int y = 0; y < kLineTrebleTop - 16; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                same = same && canvas.At(x, y) == expected.At(x, y);
+        EXPECT_TRUE(same);
+    }
+}
+
+TEST(LineDrawTest, AMetreTheRulesCannotTakeShowsTheFilesDigits) {
+    LineLesson lesson;
+    lesson.Metre(0, 3, 7); // 3/128: 45 ticks a measure
+    lesson.Note(kRightHand, 0, 72, 45);
+    lesson.Finish();
+    LineRenderer lr(lesson, kWidth);
+    CScoreLine line;
+    LayOutLine(lr, lesson, line, 0, 1);
+    Canvas canvas(kWidth, kLineHeight);
+    DrawWholeLine(lr, lesson, line, canvas);
+    EXPECT_EQ(lr.r.m_timeSignature.denominator, 128);
+    MetreRules bounded;
+    ComputeMetreRules(480, MetrePair{3, 32}, lesson.grid.step[0], bounded);
+    EXPECT_EQ(lr.r.m_metreRules.measureLength, bounded.measureLength);
+    Canvas digits(kWidth, kLineHeight);
+    lr.r.DrawStaves(*digits.dc);
+    const int x = 34 + kSignatureInset; // after the line start; key 0 shows nothing
+    lr.r.m_staves[kUpper].DrawTimeSignature(*digits.dc, MetrePair{3, 128}, x, kModeBlack, 0);
+    bool same = true;
+    for (int y = kLineTrebleTop - 8; y < kLineTrebleTop + 40; ++y)
+        for (int px = kStaffLeft + x; px < kStaffLeft + x + 35; ++px)
+            same = same && canvas.At(px, y) == digits.At(px, y);
+    EXPECT_TRUE(same);
 }
 
 } // namespace
