@@ -241,8 +241,6 @@ void CMavApp::OnUpdateFileNew(fw::CmdUI& ui) {
     ui.Enable(false);
 }
 
-void CMavApp::OnAppAbout() {}
-
 // ---------------------------------------------------------------------------------------------
 // Services
 

@@ -80,7 +80,6 @@ public:
     // ---- Commands
     void OnFileOpen();
     void OnOpenRecentFile(fw::UINT id);
-    void OnAppAbout();
     void OnFileNew();
     void OnUpdateFileNew(fw::CmdUI& ui);
 
