@@ -140,6 +140,69 @@ TEST_F(JackMidiTest, OutputReachesTheSynthesiserAndResetSilencesIt) {
     EXPECT_EQ(m_midi->MidiOutShortMsg(out, 0x643C90), MMSYSERR_INVALHANDLE);
 }
 
+// Each message is stamped when sent and played one server period later at its own frame, so
+// the synthesiser hears the sender's timing: never earlier than that, in the order sent. (Queued
+// for the next cycle's first frame, as RtMidi did, it came up to a period early.)
+TEST_F(JackMidiTest, OutputIsPlayedOnePeriodAfterItsSendInOrder) {
+    JackTestClient synth("mavon-test-synth", JackTestClient::Role::Synthesiser);
+    ASSERT_TRUE(synth.Ok());
+    int device = FindDevice(*m_midi, false, synth.PortName());
+    ASSERT_GE(device, 0);
+    HMIDIOUT out = nullptr;
+    ASSERT_EQ(m_midi->MidiOutOpen(&out, static_cast<UINT>(device)), MMSYSERR_NOERROR);
+    ASSERT_TRUE(
+        Prime([&] { m_midi->MidiOutShortMsg(out, kJackPrimer); }, [&] { return synth.Primed(); }));
+    synth.Forget();
+
+    std::vector<jack_time_t> sentUs;
+    std::vector<DWORD> sent;
+    for (DWORD i = 0; i < 12; ++i) {
+        sent.push_back(0x400090 | (60 + i) << 8);
+        sentUs.push_back(jack_get_time());
+        ASSERT_EQ(m_midi->MidiOutShortMsg(out, sent.back()), MMSYSERR_NOERROR);
+        // Spread over different points of the cycles.
+        std::this_thread::sleep_for(std::chrono::microseconds(1700 * (i % 5)));
+    }
+    ASSERT_TRUE(WaitFor([&] { return synth.Received().size() >= sent.size(); }));
+    EXPECT_EQ(synth.Received(), sent);
+    const std::vector<JackTestClient::Arrival> arrivals = synth.Arrivals();
+    const std::uint64_t frameUs = 1'000'000 / synth.SampleRate() + 1;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(arrivals[i].timeUs + frameUs, sentUs[i] + arrivals[i].periodUs);
+        if (i > 0) {
+            EXPECT_GE(arrivals[i].timeUs, arrivals[i - 1].timeUs);
+        }
+    }
+    EXPECT_EQ(m_midi->MidiOutClose(out), MMSYSERR_NOERROR);
+}
+
+// Input time stamps come from the events' frames, not from when the cycle was processed.
+TEST_F(JackMidiTest, InputTimeStampsFollowTheFramesOfTheEvents) {
+    JackTestClient keys("mavon-test-keys", JackTestClient::Role::Keyboard);
+    ASSERT_TRUE(keys.Ok());
+    int device = FindDevice(*m_midi, true, keys.PortName());
+    ASSERT_GE(device, 0);
+    InputLog log;
+    HMIDIIN in = nullptr;
+    ASSERT_EQ(m_midi->MidiInOpen(&in, static_cast<UINT>(device), &InputLog::Callback,
+                                 reinterpret_cast<DWORD_PTR>(&log)),
+              MMSYSERR_NOERROR);
+    ASSERT_EQ(m_midi->MidiInStart(in), MMSYSERR_NOERROR);
+    ASSERT_TRUE(Prime([&] { keys.Play(kJackPrimer); }, [&] { return log.primed.load(); }));
+    ASSERT_TRUE(keys.Settle());
+
+    const std::uint32_t last = keys.Period() - 1;
+    keys.PlayInOneCycle({{0x643C90, 0}, {0x003C80, last}});
+    ASSERT_TRUE(WaitFor([&] { return log.count >= 2; }));
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.data[0].first, 0x643C90u);
+    EXPECT_EQ(log.data[1].first, 0x003C80u);
+    const double apartMs = 1000.0 * last / keys.SampleRate();
+    EXPECT_NEAR(static_cast<double>(log.data[1].second) - log.data[0].second, apartMs, 2.0);
+    EXPECT_EQ(m_midi->MidiInClose(in), MMSYSERR_NOERROR);
+}
+
 TEST_F(JackMidiTest, KeyboardVanishingWhileOpenStopsInputAndCloseStillWorks) {
     auto keys = std::make_unique<JackTestClient>("mavon-test-keys", JackTestClient::Role::Keyboard);
     ASSERT_TRUE(keys->Ok());
