@@ -58,7 +58,8 @@ Accelerators::~Accelerators() {
 }
 
 UINT Accelerators::Find(int key, unsigned qtModifiers) const {
-    const Qt::KeyboardModifiers mods = Qt::KeyboardModifiers::fromInt(static_cast<int>(qtModifiers));
+    const Qt::KeyboardModifiers mods =
+        Qt::KeyboardModifiers::fromInt(static_cast<int>(qtModifiers));
     unsigned wanted = 0;
     if (mods & Qt::ShiftModifier)
         wanted |= kAccelShift;

@@ -43,15 +43,6 @@ DialogLayout ToLayout(const platform::DialogTemplate& t) {
     return layout;
 }
 
-QWidget* OwnerWindow() {
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 } // namespace
 
 struct QtDialogHost::Running final : platform::MessageTarget {
@@ -80,7 +71,7 @@ platform::LRESULT QtDialogHost::DialogBoxParam(const platform::DialogTemplate& d
     Running run;
     run.proc = proc;
     run.hwnd = platform::CreateWindowHandle(&run);
-    DialogWindow window(ToLayout(dialog), OwnerWindow(), [&run](int id, int code) {
+    DialogWindow window(ToLayout(dialog), DialogOwnerWindow(), [&run](int id, int code) {
         if (code == BN_CLICKED && !run.ended)
             run.proc(run.hwnd, platform::WM_COMMAND, static_cast<platform::WPARAM>(id), 0);
     });

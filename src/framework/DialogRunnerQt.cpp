@@ -5,22 +5,10 @@
 #include "framework/DialogWindow.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QPointer>
 
 namespace fw {
 
 namespace {
-
-// The window a dialog is shown over: the active window, else the first visible main window.
-QWidget* OwnerWindow() {
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-            return w;
-    return nullptr;
-}
 
 class QtDialogRunner final : public DialogRunner {
 public:
@@ -35,7 +23,7 @@ public:
                 window->End(r);
             }
         } session;
-        DialogWindow window(dialog.Layout(), OwnerWindow(),
+        DialogWindow window(dialog.Layout(), DialogOwnerWindow(),
                             [&dialog](int id, int code) { dialog.OnCommand(id, code); });
         session.window = &window;
         dialog.Begin(window, session);

@@ -1,5 +1,9 @@
 #include "framework/DialogWindow.h"
 
+#include "framework/App.h"
+#include "framework/Frame.h"
+#include "framework/QtBackend.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,6 +71,15 @@ std::string ToBytes(const QString& text) {
     return TextFromQt(text);
 }
 } // namespace
+
+QWidget* DialogOwnerWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (MainFrame* main = GetMainWnd())
+        if (QMainWindow* window = QtFrameWindow(*main))
+            return window;
+    return QApplication::activeWindow();
+}
 
 DialogBaseUnits DialogWindow::BaseUnitsOf(const QFont& font) {
     const QFontMetrics fm(font);

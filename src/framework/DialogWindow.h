@@ -20,6 +20,10 @@ namespace fw {
 QString TextToQt(const std::string& bytes);
 std::string TextFromQt(const QString& text);
 
+// The window a dialog is shown over: the running modal dialog, else the main frame's window,
+// else the active window.
+QWidget* DialogOwnerWindow();
+
 class DialogWindow : public QDialog, public DialogControls {
 public:
     // `notify` gets every control notification (id, code); Esc and the close box arrive as

@@ -22,8 +22,7 @@ std::vector<std::string> OpenFileNameFilters(const std::vector<FileFilter>& filt
     std::vector<std::string> out;
     for (const auto& [name, ext] : filters) {
         const std::string pattern = "*" + ext;
-        out.push_back(name.find('(') != std::string::npos ? name
-                                                           : name + " (" + pattern + ")");
+        out.push_back(name.find('(') != std::string::npos ? name : name + " (" + pattern + ")");
     }
     out.push_back("All Files (*.*)");
     return out;
@@ -51,8 +50,7 @@ std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& fil
 }
 
 bool FileOpen(App& app) {
-    const std::optional<std::string> path =
-        PromptOpenFileName(app.GetDocManager().GetFilters());
+    const std::optional<std::string> path = PromptOpenFileName(app.GetDocManager().GetFilters());
     return path && app.OpenDocumentFile(*path) != nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include "framework/Menu.h"
 
-#include "framework/DialogWindow.h"
 #include "framework/App.h"
+#include "framework/DialogWindow.h"
 #include "framework/DocTemplate.h"
 #include "framework/Document.h"
 #include "framework/FileDialog.h"

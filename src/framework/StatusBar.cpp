@@ -95,7 +95,7 @@ std::optional<bool> LockKeyState(UINT indicatorId) {
     unsigned state = 0;
     if (!query || query(x11->display(), 0x0100 /* the core keyboard */, &state) != 0)
         return std::nullopt;
-    const unsigned bit = indicatorId == ID_INDICATOR_CAPS ? 1u
+    const unsigned bit = indicatorId == ID_INDICATOR_CAPS  ? 1u
                          : indicatorId == ID_INDICATOR_NUM ? 2u
                                                            : 4u;
     return (state & bit) != 0;
@@ -174,8 +174,7 @@ bool StatusBar::SetIndicators(const std::vector<UINT>& ids) {
         if (id == ID_SEPARATOR) {
             pane.style = SBPS_STRETCH | SBPS_NOBORDERS;
         } else {
-            pane.width =
-                metrics.horizontalAdvance(TextToQt(LoadString(id))) + 2 * kTextPadding;
+            pane.width = metrics.horizontalAdvance(TextToQt(LoadString(id))) + 2 * kTextPadding;
         }
         m_panes.push_back(std::move(pane));
     }
@@ -355,8 +354,8 @@ void StatusBar::SetMessageText(const std::string& text) {
 }
 
 void StatusBar::SetIdleText() {
-    const std::string idle = HasString(AFX_IDS_IDLEMESSAGE) ? LoadString(AFX_IDS_IDLEMESSAGE)
-                                                            : std::string("Ready");
+    const std::string idle =
+        HasString(AFX_IDS_IDLEMESSAGE) ? LoadString(AFX_IDS_IDLEMESSAGE) : std::string("Ready");
     SetMessageText(idle);
 }
 

@@ -43,7 +43,6 @@
 #include <string>
 #include <vector>
 
-
 class QWidget;
 
 namespace fw {

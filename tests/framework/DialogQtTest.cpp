@@ -176,8 +176,7 @@ TEST_F(DialogQtTest, TheSequencersDeviceDialogShowsAndChoosesThroughTheWindowedH
         caption = modal->windowTitle().toStdString();
         auto lists = modal->findChildren<QListWidget*>();
         ASSERT_EQ(lists.size(), 2);
-        QListWidget* in = lists[0]->geometry().x() < lists[1]->geometry().x() ? lists[0]
-                                                                                : lists[1];
+        QListWidget* in = lists[0]->geometry().x() < lists[1]->geometry().x() ? lists[0] : lists[1];
         QListWidget* out = in == lists[0] ? lists[1] : lists[0];
         for (int i = 0; i < in->count(); ++i)
             inputs << in->item(i)->text();

@@ -19,9 +19,9 @@ namespace {
 using namespace uitest;
 
 TEST(FileFilterTest, TemplateFiltersThenAllFiles) {
-    EXPECT_EQ(fw::OpenFileNameFilters({{"Mavon Lesson (*.mav)", ".mav"}, {"Other", ".oth"}}),
-              (std::vector<std::string>{"Mavon Lesson (*.mav)", "Other (*.oth)",
-                                        "All Files (*.*)"}));
+    EXPECT_EQ(
+        fw::OpenFileNameFilters({{"Mavon Lesson (*.mav)", ".mav"}, {"Other", ".oth"}}),
+        (std::vector<std::string>{"Mavon Lesson (*.mav)", "Other (*.oth)", "All Files (*.*)"}));
     EXPECT_EQ(fw::OpenFileNameFilters({}), (std::vector<std::string>{"All Files (*.*)"}));
 }
 
@@ -74,9 +74,8 @@ TEST_F(FileDialogTest, CancelKeepsTheCurrentFolder) {
 
 TEST_F(FileDialogTest, DroppedFilesOpenEachAndOtherDropsAreRefused) {
     std::vector<std::string> opened;
-    ASSERT_TRUE(fw::AcceptDroppedFiles(*m_main, [&opened](const std::string& p) {
-        opened.push_back(p);
-    }));
+    ASSERT_TRUE(
+        fw::AcceptDroppedFiles(*m_main, [&opened](const std::string& p) { opened.push_back(p); }));
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile("/l/a.mav"), QUrl("https://example.org/b.mav"),
                    QUrl::fromLocalFile("/l/c.mav")});
@@ -90,8 +89,7 @@ TEST_F(FileDialogTest, DroppedFilesOpenEachAndOtherDropsAreRefused) {
 
     QMimeData text;
     text.setText("just text");
-    QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton,
-                            Qt::NoModifier);
+    QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     refused.ignore();
     QApplication::sendEvent(Window(), &refused);
     EXPECT_FALSE(refused.isAccepted());

@@ -7,10 +7,10 @@
 #include "framework/Dialog.h"
 #include "framework/DocTemplate.h"
 #include "framework/Document.h"
-#include "framework/View.h"
 #include "framework/RecentFileList.h"
 #include "framework/StatusBar.h"
 #include "framework/StringTable.h"
+#include "framework/View.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,10 +31,10 @@ enum : fw::UINT {
     kRun = 40100,      // handled, no update handler: enabled
     kDisabled = 40101, // handled, update handler disables it
     kNoHandler = 40102,
-    kChecked = 40103,  // update handler checks it
-    kHalf = 40104,     // update handler sets the indeterminate state
-    kRenamed = 40105,  // update handler sets its text
-    kRadio = 40106,    // update handler sets the radio mark
+    kChecked = 40103, // update handler checks it
+    kHalf = 40104,    // update handler sets the indeterminate state
+    kRenamed = 40105, // update handler sets its text
+    kRadio = 40106,   // update handler sets the radio mark
 };
 
 class MenuTest : public UiTest {
@@ -61,17 +61,18 @@ protected:
             ui.SetText("&Renamed");
         });
         m_menus = std::make_unique<fw::MenuManager>(*m_main, *m_actions);
-        m_menus->AddMenu(2, {{"&Game",
-                              {{"&Run\tR", kRun},
-                               {"&Disabled", kDisabled},
-                               {},
-                               {"&No handler", kNoHandler},
-                               {"&Checked", kChecked},
-                               {"&Half", kHalf},
-                               {"&Old", kRenamed},
-                               {"&Radio", kRadio}}},
-                             {"&File", {{"Recent File", fw::ID_FILE_MRU_FILE1}, {},
-                                        {"E&xit", fw::ID_APP_EXIT}}}});
+        m_menus->AddMenu(
+            2,
+            {{"&Game",
+              {{"&Run\tR", kRun},
+               {"&Disabled", kDisabled},
+               {},
+               {"&No handler", kNoHandler},
+               {"&Checked", kChecked},
+               {"&Half", kHalf},
+               {"&Old", kRenamed},
+               {"&Radio", kRadio}}},
+             {"&File", {{"Recent File", fw::ID_FILE_MRU_FILE1}, {}, {"E&xit", fw::ID_APP_EXIT}}}});
         m_menus->ShowMenu(2);
     }
     void TearDown() override {
@@ -172,12 +173,12 @@ TEST_F(MenuTest, AcceleratorsKeepTheDisabledRuleAndTellTheKeyPadApart) {
     const fw::UINT kNextStage = 40024;
     m_main->AddCommand(kNextStage, kNextStage,
                        [](fw::UINT id) { Log().push_back(std::to_string(id)); });
-    fw::Accelerators keys(*m_actions, {{Qt::Key_R, 0, kRun},
-                                       {Qt::Key_D, 0, kDisabled},
-                                       {Qt::Key_N, 0, kNoHandler},
-                                       {Qt::Key_W, fw::kAccelCtrl, kRun},
-                                       {Qt::Key_Plus, fw::kAccelCtrl | fw::kAccelKeypad,
-                                        kNextStage}});
+    fw::Accelerators keys(*m_actions,
+                          {{Qt::Key_R, 0, kRun},
+                           {Qt::Key_D, 0, kDisabled},
+                           {Qt::Key_N, 0, kNoHandler},
+                           {Qt::Key_W, fw::kAccelCtrl, kRun},
+                           {Qt::Key_Plus, fw::kAccelCtrl | fw::kAccelKeypad, kNextStage}});
     Window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     QWidget* focus = Window();
@@ -319,8 +320,8 @@ TEST_F(WindowCommandsTest, AcceleratorsStillWorkWithAChildFrameActive) {
     QWidget* view = fw::QtWidget(*m_main->MDIGetActive()->GetActiveView());
     ASSERT_NE(view, nullptr);
     view->setFocus();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Window(),
-                    Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Window(), Qt::Key_W,
+                    Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(Log(), (std::vector<std::string>{"rewind"}));
     EXPECT_EQ(m_main->GetChildFrames().size(), 2u);

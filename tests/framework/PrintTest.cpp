@@ -45,8 +45,8 @@ int PdfPages(const std::string& path) {
     bytes << in.rdbuf();
     const std::string text = bytes.str();
     const std::regex page("/Type\\s*/Page[^s]");
-    return static_cast<int>(
-        std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
+    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), page),
+                                          std::sregex_iterator()));
 }
 
 class PrintTest : public UiTest {};

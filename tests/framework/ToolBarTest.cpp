@@ -65,8 +65,8 @@ protected:
         m_main->AddUpdate(kStart, kStart, [](fw::CmdUI& ui) { ui.Enable(false); });
         m_bar = std::make_unique<RecordingBar>(*m_actions);
         ASSERT_TRUE(m_bar->Create(*m_main, kMainBar, "Mavon Cantrel Main Toolbar"));
-        ASSERT_TRUE(m_bar->SetButtons({kOpen, 0, kNote, kPhrase, 0, kStage, 0, kStageSpin,
-                                       kStart, kResolution}));
+        ASSERT_TRUE(m_bar->SetButtons(
+            {kOpen, 0, kNote, kPhrase, 0, kStage, 0, kStageSpin, kStart, kResolution}));
         m_normal = gdi::LoadBitmap(301);
         m_hot = gdi::LoadBitmap(302);
         ASSERT_TRUE(m_normal && m_hot);
@@ -141,16 +141,16 @@ TEST_F(ToolBarTest, TheSpinStepsByOneClampedAndJumpsByThePageOnARightClick) {
     const QPoint upper(spin->width() / 2, 2), lower(spin->width() / 2, spin->height() - 2);
     QTest::mouseClick(spin, Qt::LeftButton, {}, upper);
     QTest::mouseClick(spin, Qt::LeftButton, {}, upper); // at the limit: no change to report
-    EXPECT_EQ(m_bar->scrolls, (std::vector<std::pair<int, int>>{{fw::SB_THUMBPOSITION, 400},
-                                                                 {fw::SB_ENDSCROLL, 400},
-                                                                 {fw::SB_ENDSCROLL, 400}}));
+    EXPECT_EQ(m_bar->scrolls,
+              (std::vector<std::pair<int, int>>{
+                  {fw::SB_THUMBPOSITION, 400}, {fw::SB_ENDSCROLL, 400}, {fw::SB_ENDSCROLL, 400}}));
     m_bar->scrolls.clear();
     spin->SetPos(395);
     QTest::mousePress(spin, Qt::RightButton, {}, upper);
     spin->SetPos(15);
     QTest::mousePress(spin, Qt::RightButton, {}, lower);
     EXPECT_EQ(m_bar->scrolls, (std::vector<std::pair<int, int>>{{fw::SB_THUMBPOSITION, 400},
-                                                                 {fw::SB_THUMBPOSITION, 10}}));
+                                                                {fw::SB_THUMBPOSITION, 10}}));
 }
 
 TEST_F(ToolBarTest, TheComboReportsOnlyTheUsersChoice) {
@@ -268,7 +268,8 @@ TEST_F(ToolBarTest, TheLayoutOfTheBarsIsSavedAndRestored) {
 }
 
 TEST_F(ToolBarTest, LookOfTheMainToolbar) {
-    m_bar->SetButtons({kOpen, 0, kNote, kPhrase, 0, kStage, kStageSpin, 40008, 345, 0, kResolution});
+    m_bar->SetButtons(
+        {kOpen, 0, kNote, kPhrase, 0, kStage, kStageSpin, 40008, 345, 0, kResolution});
     QLabel* stage = m_bar->InsertStatic(kStage, 24);
     fw::SpinButton* spin = m_bar->InsertSpinButton(kStageSpin, 16);
     fw::FlatComboBox* combo = m_bar->InsertComboBox(kResolution, 33, 100);
