@@ -23,12 +23,9 @@
 #include "training/PhraseVw.h"
 #include "training/TileBitmap.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMainWindow>
 #include <QScreen>
-#include <QStyle>
 
 #include <cstdio>
 #include <vector>
@@ -48,16 +45,13 @@ std::vector<gdi::Rect> AvailableScreens() {
 }
 
 ScreenMetrics DesktopMetrics() {
-    ScreenMetrics m;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        m.width = screen->geometry().width();
-        m.height = screen->geometry().height();
-    }
-    if (const QStyle* style = QApplication::style()) {
-        m.vScrollWidth = style->pixelMetric(QStyle::PM_ScrollBarExtent);
-        m.hScrollHeight = m.vScrollWidth;
-    }
-    return m;
+    using fw::SystemMetric;
+    return {fw::GetSystemMetrics(SystemMetric::CxScreen),
+            fw::GetSystemMetrics(SystemMetric::CyScreen),
+            fw::GetSystemMetrics(SystemMetric::CxVScroll),
+            fw::GetSystemMetrics(SystemMetric::CyHScroll),
+            fw::GetSystemMetrics(SystemMetric::CxFrame),
+            fw::GetSystemMetrics(SystemMetric::CyFrame)};
 }
 
 } // namespace
@@ -287,10 +281,13 @@ int CMainFrame::RestoreWindowState(int showCmd) {
         placement = DefaultWindowPlacement(metrics);
     if (showCmd != fw::SW_SHOWNORMAL)
         placement.showCmd = static_cast<std::uint32_t>(showCmd);
-    if (QMainWindow* window = fw::QtFrameWindow(*this)) {
-        window->move(placement.normal.left, placement.normal.top);
-        window->resize(std::max(1, placement.normal.Width()), std::max(1, placement.normal.Height()));
-    }
+    fw::WindowPlacement record;
+    record.flags = placement.flags;
+    record.showCmd = placement.showCmd;
+    record.minPosition = placement.minPosition;
+    record.maxPosition = placement.maxPosition;
+    record.normalPosition = placement.normal;
+    SetWindowPlacement(record);
     for (fw::ToolBar* bar : {static_cast<fw::ToolBar*>(m_mainToolBar), m_tupletToolBar}) {
         if (bar)
             bar->DockAt(fw::ControlBar::Dock::Top);
@@ -300,24 +297,17 @@ int CMainFrame::RestoreWindowState(int showCmd) {
 }
 
 void CMainFrame::SaveWindowPlacement() {
-    QMainWindow* window = fw::QtFrameWindow(*this);
-    if (!window)
+    fw::WindowPlacement record;
+    if (!GetWindowPlacement(record))
         return;
-    const bool minimized = window->isMinimized();
-    const bool maximized = window->isMaximized() && !minimized;
-    WindowPlacement placement = DefaultWindowPlacement(DesktopMetrics());
+    WindowPlacement placement;
+    const bool maximized = IsZoomed();
     placement.flags = maximized ? kPlacementRestoreToMaximized : 0;
+    // Minimised (or anything else) is written as normal.
     placement.showCmd = maximized ? kShowMaximized : kShowNormal;
-    // The frame's position with the client area's size: what RestoreWindowState applies, so the
-    // window keeps its size from run to run.
-    QRect normal = window->geometry();
-    QPoint corner = window->frameGeometry().topLeft();
-    if (maximized || minimized) {
-        normal = window->normalGeometry();
-        corner = normal.topLeft();
-    }
-    placement.normal = {corner.x(), corner.y(), corner.x() + normal.width(),
-                        corner.y() + normal.height()};
+    placement.minPosition = record.minPosition;
+    placement.maxPosition = record.maxPosition;
+    placement.normal = record.normalPosition;
     App().WriteProfileString(kWindowSettings, kMainWindowState,
                              FormatWindowPlacement(placement).c_str());
 }

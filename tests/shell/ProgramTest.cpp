@@ -550,7 +550,7 @@ TEST_F(ProgramTest, EveryWayOfClosingALessonStopsTheSequencerFirst) {
     }
 }
 
-TEST_F(ProgramTest, AMainWindowSavedOnNoScreenOpensAtTheDefaultPlace) {
+TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
     PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 5000 5000 5600 5400\n");
     ASSERT_TRUE(Start());
     const QMainWindow* window = fw::QtFrameWindow(Frame());
@@ -559,6 +559,16 @@ TEST_F(ProgramTest, AMainWindowSavedOnNoScreenOpensAtTheDefaultPlace) {
     EXPECT_LT(window->pos().x(), 50);
     EXPECT_LT(window->pos().y(), 50);
     EXPECT_GT(window->width(), screen.width() / 2);
+    Exit();
+
+    // Closed maximised: it opens maximised again, and restoring gives the saved normal place.
+    PutSettings("[WindowSettings]\nMainWindowState=12 2 3 -1 -1 -4 -4 40 30 640 430\n");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().IsZoomed());
+    Exit();
+    EXPECT_EQ(Profile(Settings(), "WindowSettings", "MainWindowState").substr(0, 6), "12 2 3");
+    EXPECT_NE(Profile(Settings(), "WindowSettings", "MainWindowState").find(" 40 30 640 430"),
+              std::string::npos);
 }
 
 TEST_F(ProgramTest, StatusPanesToolTipsAndPlaybackChoices) {
