@@ -52,6 +52,7 @@ int App::Run() {
     if (m_appName.empty()) {
         m_appName = "Application";
     }
+    GetBackend().ClearQuit();
     if (!InitInstance()) {
         if (m_mainWndOwned) {
             m_mainWndOwned->DestroyWindow();

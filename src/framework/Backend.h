@@ -87,7 +87,10 @@ public:
     // Runs the event loop until Quit; answers the exit code. The loop delivers posted messages
     // (platform::DispatchPostedMessages) and runs App::OnIdle after each batch of events.
     virtual int Run() = 0;
+    // Ends the loop; asked before Run, it makes the next Run return at once.
     virtual void Quit(int exitCode) = 0;
+    // Forgets a Quit asked before (the application's start calls it).
+    virtual void ClearQuit() = 0;
 
     virtual void SetCursor(Cursor cursor) = 0;
     virtual int GetSystemMetric(SystemMetric metric) const = 0;

@@ -122,7 +122,6 @@ int NullBackend::Advance(std::uint64_t ms) {
 }
 
 int NullBackend::Run() {
-    m_quit = false;
     long idleCount = 0;
     while (!m_quit) {
         const std::size_t delivered = platform::DispatchPostedMessages();

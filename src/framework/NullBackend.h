@@ -26,6 +26,7 @@ public:
     // Delivers posted messages and runs the idle pass until Quit or until nothing is queued.
     int Run() override;
     void Quit(int exitCode) override;
+    void ClearQuit() override { m_quit = false; }
     void SetCursor(Cursor cursor) override { m_cursor = cursor; }
     // The screen set with SetScreenSize, 16-pixel scroll bars, 4-pixel frame borders.
     int GetSystemMetric(SystemMetric metric) const override;

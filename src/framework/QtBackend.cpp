@@ -869,6 +869,10 @@ int QtBackend::GetSystemMetric(SystemMetric metric) const {
     return 0;
 }
 
+void QtBackend::ClearQuit() {
+    m_impl->quitRequested = false;
+}
+
 void QtBackend::SetCursor(Cursor cursor) {
     const bool wait = cursor == Cursor::Wait;
     if (wait == m_impl->waitCursor) {

@@ -33,6 +33,7 @@ public:
     bool KillTimer(platform::HWND window, platform::UINT id) override;
     int Run() override;
     void Quit(int exitCode) override;
+    void ClearQuit() override;
     void SetCursor(Cursor cursor) override;
     int GetSystemMetric(SystemMetric metric) const override;
 

@@ -303,6 +303,35 @@ TEST_F(GuiTest, AnIdleProgramSleepsAndAWindowTimerWakesTheIdlePass) {
     m_app = std::move(app);
 }
 
+class ClosingApp : public fw::App {
+public:
+    bool InitInstance() override {
+        auto frame = std::make_unique<fw::MainFrame>();
+        if (!frame->Create("Closing", kMainMenu)) {
+            return false;
+        }
+        frame->ShowWindow(fw::SW_SHOW);
+        QMainWindow* window = fw::QtFrameWindow(*frame);
+        SetMainWnd(std::move(frame));
+        // The user's close box on the main window, once the loop runs.
+        QTimer::singleShot(50, window, [window] { window->close(); });
+        return true;
+    }
+    int ExitInstance() override { return GetMainWnd() ? -1 : 4; }
+};
+
+TEST_F(GuiTest, ClosingTheMainWindowEndsTheMessageLoop) {
+    m_app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClosingApp app;
+    QTimer guard; // a loop that does not end fails the test instead of hanging it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(5000);
+    EXPECT_EQ(app.Run(), 4);
+    EXPECT_TRUE(guard.isActive());
+}
+
 class TickWindow : public fw::Wnd {
 public:
     void OnTimer(fw::UINT id) override { m_ticks.push_back(id); }
