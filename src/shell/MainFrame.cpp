@@ -7,16 +7,16 @@
 #include "framework/SpinButton.h"
 #include "framework/StringTable.h"
 #include "gdi/Resources.h"
+#include "lesson/TrackList.h"
 #include "seq/MavonSeq.h"
+#include "shell/FileInfo.h"
 #include "shell/MavApp.h"
 #include "shell/MavToolBar2.h"
 #include "shell/MidiSettingsFile.h"
 #include "shell/MidiStatus.h"
-#include "shell/FileInfo.h"
 #include "shell/ShellResources.h"
 #include "shell/StageSections.h"
 #include "training/ChordVw.h"
-#include "lesson/TrackList.h"
 #include "training/CommandIds.h"
 #include "training/MavDoc.h"
 #include "training/MavStatusBar.h"
@@ -209,8 +209,7 @@ bool CMainFrame::StartSequencer() {
     if (!midi)
         return true;
     SeqSetMidiKeyBindings(&midi->keyBindings);
-    SeqSetMidiKeyBindingsNotify(midi->keyBindings.MidiKeyBindingsEnabled ? GetSafeHwnd()
-                                                                         : nullptr);
+    SeqSetMidiKeyBindingsNotify(midi->keyBindings.MidiKeyBindingsEnabled ? GetSafeHwnd() : nullptr);
     SetMidiStatus(midi->devices, kMidiStatusCountOpen);
     return true;
 }
@@ -409,8 +408,8 @@ void CMainFrame::RepaintBackground() {
 
 bool CMainFrame::OnEraseMDIClient(gdi::DeviceContext& dc) {
     const int colours = dc.GetDeviceCaps(gdi::DeviceCap::NumColors);
-    const int id = colours != kNoColourCount && colours < kFewColours ? IDB_BACKGROUND16
-                                                                       : IDB_BACKGROUND;
+    const int id =
+        colours != kNoColourCount && colours < kFewColours ? IDB_BACKGROUND16 : IDB_BACKGROUND;
     std::unique_ptr<gdi::Bitmap> bitmap = gdi::LoadBitmap(id);
     if (!bitmap)
         return true;

@@ -76,8 +76,8 @@ void ZMavToolBar2::OnComboNotify(fw::UINT id, int code, fw::FlatComboBox*) {
 
 void ZMavToolBar2::DrawResolutionItem(const fw::ComboDrawItem& item) {
     gdi::DeviceContext& dc = item.dc;
-    const gdi::COLORREF fill = item.selected ? gdi::RGB(0x30, 0x60, 0xC0)
-                                             : gdi::GetSysColor(gdi::SysColor::Window);
+    const gdi::COLORREF fill =
+        item.selected ? gdi::RGB(0x30, 0x60, 0xC0) : gdi::GetSysColor(gdi::SysColor::Window);
     if (auto brush = gdi::CreateSolidBrush(fill))
         dc.FillRect(item.rect, brush.get());
     if (item.index < 0 || item.index > 3)

@@ -95,6 +95,7 @@ protected:
         QDialog::moveEvent(event);
         Track();
     }
+
 public:
     void done(int result) override {
         Track();
@@ -105,7 +106,6 @@ public:
     }
 
 protected:
-
 private:
     // The current outer rectangle.
     void Track() {

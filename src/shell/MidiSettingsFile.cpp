@@ -2,8 +2,8 @@
 
 #include "platform/Profile.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -58,18 +58,27 @@ struct MetronomeKey {
     std::size_t offset;
 };
 
-#define MAVON_METRONOME_KEY(name, value, byte)                                                   \
-    MetronomeKey { #name, value, byte, offsetof(MetronomeSettings, name) }
+#define MAVON_METRONOME_KEY(name, value, byte)                                                     \
+    MetronomeKey {                                                                                 \
+#name, value, byte, offsetof(MetronomeSettings, name)                                      \
+    }
 
 // Record order.
 const MetronomeKey kMetronomeKeys[] = {
-    MAVON_METRONOME_KEY(MidiPlaybackOn, 1, false), MAVON_METRONOME_KEY(MidiRecordOn, 1, false),
-    MAVON_METRONOME_KEY(CountIn, 1, false),        MAVON_METRONOME_KEY(Port, 1, true),
-    MAVON_METRONOME_KEY(AccentPitch, 42, true),    MAVON_METRONOME_KEY(NormalPitch, 42, true),
-    MAVON_METRONOME_KEY(AccentChan, 10, true),     MAVON_METRONOME_KEY(NormalChan, 10, true),
-    MAVON_METRONOME_KEY(AccentDur, 1, false),      MAVON_METRONOME_KEY(NormalDur, 1, false),
-    MAVON_METRONOME_KEY(AccentVel, 90, true),      MAVON_METRONOME_KEY(NormalVel, 50, true),
-    MAVON_METRONOME_KEY(ShowBeatCount, 1, false),  MAVON_METRONOME_KEY(ShowBeatFlash, 1, false),
+    MAVON_METRONOME_KEY(MidiPlaybackOn, 1, false),
+    MAVON_METRONOME_KEY(MidiRecordOn, 1, false),
+    MAVON_METRONOME_KEY(CountIn, 1, false),
+    MAVON_METRONOME_KEY(Port, 1, true),
+    MAVON_METRONOME_KEY(AccentPitch, 42, true),
+    MAVON_METRONOME_KEY(NormalPitch, 42, true),
+    MAVON_METRONOME_KEY(AccentChan, 10, true),
+    MAVON_METRONOME_KEY(NormalChan, 10, true),
+    MAVON_METRONOME_KEY(AccentDur, 1, false),
+    MAVON_METRONOME_KEY(NormalDur, 1, false),
+    MAVON_METRONOME_KEY(AccentVel, 90, true),
+    MAVON_METRONOME_KEY(NormalVel, 50, true),
+    MAVON_METRONOME_KEY(ShowBeatCount, 1, false),
+    MAVON_METRONOME_KEY(ShowBeatFlash, 1, false),
     MAVON_METRONOME_KEY(WavMetroPlaybackOn, 0, false),
     MAVON_METRONOME_KEY(WavMetroRecordOn, 0, false),
 };

@@ -5,7 +5,8 @@
 
 #include <Qt>
 
-const char kNoteModeDocString[] = "Note Recognition\nMavon\n\n\n.mav\nMavonFileType\nMavon Lesson File";
+const char kNoteModeDocString[] =
+    "Note Recognition\nMavon\n\n\n.mav\nMavonFileType\nMavon Lesson File";
 const char kPhraseModeDocString[] =
     "Phrase\nMavon\nMavon Document\nMavon Lesson (*.mav)\n.mav\nMavonFileType\nMavon Lesson file";
 
@@ -48,8 +49,7 @@ void LoadProgramStrings() {
         {ID_OPTIONS_MIDIDEVICES, "Select MIDI Devices for use"},
         {ID_OPTIONS_MIDI,
          "MIDI Settings for Target, Results, Through-routing, MIDI Key Bindings..."},
-        {ID_OPTIONS_METRONOME,
-         "View / Change Metronome Settings, .wav Metronome, Count-In ..."},
+        {ID_OPTIONS_METRONOME, "View / Change Metronome Settings, .wav Metronome, Count-In ..."},
         {ID_OPTIONS_STAGESECTIONS, "Select Stage and Sections, Section mode ..."},
         {ID_OPTIONS_PHRASEMODE, "Set Pass Level (Speed) for Note Mode"},
         {ID_OPTIONS_SCORE, "Settings for Music Notation"},
@@ -104,7 +104,8 @@ fw::MenuItem FileMenu(bool withClose) {
 }
 
 fw::MenuItem ViewMenu(bool withResults) {
-    fw::MenuItem view{"&View", {{"&Toolbar", ID_VIEW_TOOLBAR},
+    fw::MenuItem view{"&View",
+                      {{"&Toolbar", ID_VIEW_TOOLBAR},
                        {"Tuplet Toolbar", ID_VIEW_TUPLETTOOLBAR},
                        {"&Status Bar", ID_VIEW_STATUS_BAR}}};
     if (withResults) {
@@ -116,7 +117,9 @@ fw::MenuItem ViewMenu(bool withResults) {
 }
 
 fw::MenuItem ToolsMenu() {
-    return {"&Tools", {{"&Options", {{"Select MIDI &Devices ...", ID_OPTIONS_MIDIDEVICES},
+    return {"&Tools",
+            {{"&Options",
+              {{"Select MIDI &Devices ...", ID_OPTIONS_MIDIDEVICES},
                {"&MIDI ...", ID_OPTIONS_MIDI},
                {"Me&tronome ...", ID_OPTIONS_METRONOME},
                kSeparator,
@@ -127,7 +130,8 @@ fw::MenuItem ToolsMenu() {
 }
 
 fw::MenuItem WindowMenu() {
-    return {"&Window", {{"&New Window", ID_WINDOW_NEW},
+    return {"&Window",
+            {{"&New Window", ID_WINDOW_NEW},
              {"&Cascade", ID_WINDOW_CASCADE},
              {"Tile &Horizontal", ID_WINDOW_TILE_HORZ},
              {"Tile &Vertical", ID_WINDOW_TILE_VERT},
@@ -135,7 +139,8 @@ fw::MenuItem WindowMenu() {
 }
 
 fw::MenuItem HelpMenu() {
-    return {"&Help", {{"&Contents", ID_HELP_INDEX},
+    return {"&Help",
+            {{"&Contents", ID_HELP_INDEX},
              {"&Using Help", ID_HELP_USING},
              {"Show &ToolTips", ID_HELP_SHOWTOOLTIPS},
              kSeparator,
@@ -145,15 +150,19 @@ fw::MenuItem HelpMenu() {
 } // namespace
 
 fw::MenuTable MainMenu() {
-    return {FileMenu(false), ViewMenu(false),
-            {"&Game", {{"S&tatistics", ID_GAME_STATISTICS}}}, ToolsMenu(), HelpMenu()};
+    return {FileMenu(false),
+            ViewMenu(false),
+            {"&Game", {{"S&tatistics", ID_GAME_STATISTICS}}},
+            ToolsMenu(),
+            HelpMenu()};
 }
 
 fw::MenuTable PhraseModeMenu() {
     return {FileMenu(true),
             ViewMenu(true),
             {"&Mode", {{"&Note", ID_MODE_NOTE}, {"&Phrase", ID_MODE_PHRASE}}},
-            {"&Game", {{"&Next Stage", ID_GAME_NEXTSTAGE},
+            {"&Game",
+             {{"&Next Stage", ID_GAME_NEXTSTAGE},
               {"&Previous Stage", ID_GAME_PREVSTAGE},
               {"New &Section", ID_GAME_NEWSECTION},
               {"&Start/Stop", ID_GAME_STARTSTOP},
@@ -174,7 +183,8 @@ fw::MenuTable NoteModeMenu() {
     return {FileMenu(true),
             ViewMenu(false),
             {"Mode", {{"&Note Mode", ID_MODE_NOTE}, {"&Phrase Mode", ID_MODE_PHRASE}}},
-            {"&Game", {{"&Next Stage", ID_GAME_NEXTSTAGE},
+            {"&Game",
+             {{"&Next Stage", ID_GAME_NEXTSTAGE},
               {"&Previous Stage", ID_GAME_PREVSTAGE},
               {"New &Section", ID_GAME_NEWSECTION},
               {"&Restart", ID_GAME_REWIND},
@@ -227,12 +237,36 @@ fw::AccelTable MainAccelerators() {
 }
 
 std::vector<std::uint32_t> MainToolbarButtons() {
-    return {ID_FILE_OPEN,       0, ID_MODE_NOTE,       ID_MODE_PHRASE, 0,
-            IDC_STAGE,          0, IDC_STAGE_SPIN,     0,              ID_GAME_EXAMPLE,
-            ID_GAME_NEWSECTION, 0, ID_GAME_REWIND,     ID_GAME_PREVBAR, ID_GAME_NEXTBAR,
-            ID_GAME_ENDOFSECTION, 0, ID_GAME_STARTSTOP, ID_VIEW_SHOWRESULTS, ID_GAME_LISTEN,
-            ID_PLAY_TARGET,     ID_PLAY_RESULTS, 0,    IDC_RESOLUTION, 0,
-            IDC_TEMPOFACTOR,    0, IDC_TEMPOFACTOR_SPIN, 0,            IDC_TEMPO};
+    return {ID_FILE_OPEN,
+            0,
+            ID_MODE_NOTE,
+            ID_MODE_PHRASE,
+            0,
+            IDC_STAGE,
+            0,
+            IDC_STAGE_SPIN,
+            0,
+            ID_GAME_EXAMPLE,
+            ID_GAME_NEWSECTION,
+            0,
+            ID_GAME_REWIND,
+            ID_GAME_PREVBAR,
+            ID_GAME_NEXTBAR,
+            ID_GAME_ENDOFSECTION,
+            0,
+            ID_GAME_STARTSTOP,
+            ID_VIEW_SHOWRESULTS,
+            ID_GAME_LISTEN,
+            ID_PLAY_TARGET,
+            ID_PLAY_RESULTS,
+            0,
+            IDC_RESOLUTION,
+            0,
+            IDC_TEMPOFACTOR,
+            0,
+            IDC_TEMPOFACTOR_SPIN,
+            0,
+            IDC_TEMPO};
 }
 
 std::vector<std::uint32_t> TupletToolbarButtons() {

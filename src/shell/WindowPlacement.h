@@ -31,7 +31,7 @@ struct WindowPlacement {
 
 // The desktop's measures the default placement is made from.
 struct ScreenMetrics {
-    int width = 1024;  // primary screen, pixels
+    int width = 1024; // primary screen, pixels
     int height = 768;
     int vScrollWidth = 16;  // width of a vertical scroll bar
     int hScrollHeight = 16; // height of a horizontal scroll bar

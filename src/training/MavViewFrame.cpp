@@ -32,10 +32,9 @@ CMavViewFrame::~CMavViewFrame() = default;
 int CMavViewFrame::OnCreate() {
     if (fw::ChildFrame::OnCreate() < 0)
         return -1;
-    const bool made = CreateLessonStatusBar(
-        *this, kPhraseStatusBarId,
-        {ID_INDICATOR_PHRASESTAGE, ID_INDICATOR_PHRASEMEASURE, ID_INDICATOR_SECTION,
-         ID_INDICATOR_PHRASETIME});
+    const bool made = CreateLessonStatusBar(*this, kPhraseStatusBarId,
+                                            {ID_INDICATOR_PHRASESTAGE, ID_INDICATOR_PHRASEMEASURE,
+                                             ID_INDICATOR_SECTION, ID_INDICATOR_PHRASETIME});
     return made ? 0 : -1;
 }
 
@@ -67,11 +66,11 @@ int ZSplitFrame::OnCreate() {
     // Not CMavViewFrame's: the note frame has a bar of its own.
     if (fw::ChildFrame::OnCreate() < 0)
         return -1;
-    const bool made = CreateLessonStatusBar(
-        *this, kNoteStatusBarId,
-        {ID_INDICATOR_STAGE, ID_INDICATOR_MEASURE, ID_INDICATOR_SECTION, ID_INDICATOR_TIME,
-         ID_INDICATOR_TARGETS, ID_INDICATOR_PASSED, ID_INDICATOR_LATE, ID_INDICATOR_MISSED,
-         ID_INDICATOR_POINTS});
+    const bool made =
+        CreateLessonStatusBar(*this, kNoteStatusBarId,
+                              {ID_INDICATOR_STAGE, ID_INDICATOR_MEASURE, ID_INDICATOR_SECTION,
+                               ID_INDICATOR_TIME, ID_INDICATOR_TARGETS, ID_INDICATOR_PASSED,
+                               ID_INDICATOR_LATE, ID_INDICATOR_MISSED, ID_INDICATOR_POINTS});
     return made ? 0 : -1;
 }
 

@@ -100,8 +100,8 @@ TEST(MidiPortCheck, PortsOutsideTheChosenOutputsBecomeOne) {
     };
     const Case cases[] = {
         {0, 1, 1, true}, // no outputs: even port 1 counts as reset
-        {3, 0, 1, true},  {3, 1, 1, false}, {3, 3, 3, false},
-        {3, 4, 1, true},  {16, 16, 16, false}, {16, 17, 1, true},
+        {3, 0, 1, true}, {3, 1, 1, false},    {3, 3, 3, false},
+        {3, 4, 1, true}, {16, 16, 16, false}, {16, 17, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.outputs << " outputs, port " << int(c.port));

@@ -2,11 +2,11 @@
 // with the default lesson, the two mode frames, stage, tempo and resolution from the toolbar, the
 // message window, closing lessons and the settings written at exit.
 
+#include "framework/ComboBox.h"
 #include "framework/DialogTestRunner.h"
 #include "framework/Globals.h"
 #include "framework/QtBackend.h"
 #include "framework/SpinButton.h"
-#include "framework/ComboBox.h"
 #include "platform/ModulePath.h"
 #include "platform/Profile.h"
 #include "seq/MavonSeq.h"
@@ -14,11 +14,11 @@
 #include "shell/MavApp.h"
 #include "shell/MavToolBar2.h"
 #include "shell/WindowPlacement.h"
-#include "training/MavStatusBar.h"
 #include "training/BombVw.h"
 #include "training/ChordVw.h"
 #include "training/CommandIds.h"
 #include "training/MavDoc.h"
+#include "training/MavStatusBar.h"
 #include "training/MavViewFrame.h"
 #include "training/PhraseVw.h"
 
@@ -28,10 +28,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -41,8 +41,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -68,7 +68,8 @@ public:
         m_backend = std::make_unique<fw::QtBackend>();
         if (LoopbackMidi()) {
             // The loopback backend's two devices, chosen in MavonSeq's own settings file.
-            const fs::path library = platform::ModuleFileName(reinterpret_cast<const void*>(&SeqInit));
+            const fs::path library =
+                platform::ModuleFileName(reinterpret_cast<const void*>(&SeqInit));
             std::ofstream(library.parent_path() / "MavonSeq.INI")
                 << "[MIDI Input Devices]\n0=Loopback In\nInDeviceParameters00=0 0\n"
                    "[MIDI Output Devices]\n0=Loopback Out\n";
@@ -199,8 +200,8 @@ protected:
     // Compares with the reviewed picture in tests/shell/reference; a few differing pixels (font
     // smoothing) are allowed. MAVON_UPDATE_REFERENCE=1 writes the picture instead.
     void ExpectLooksLikeReference(const QImage& actual, const char* name) {
-        const QString reference = QString::fromStdString(
-            (fs::path(MAVON_TEST_REFERENCE_DIR) / name).string());
+        const QString reference =
+            QString::fromStdString((fs::path(MAVON_TEST_REFERENCE_DIR) / name).string());
         if (std::getenv("MAVON_UPDATE_REFERENCE")) {
             actual.save(reference);
             return;
@@ -215,8 +216,9 @@ protected:
             for (int x = 0; x < actual.width(); ++x) {
                 const QRgb a = actual.pixel(x, y);
                 const QRgb e = expected.pixel(x, y);
-                const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                        std::abs(qBlue(a) - qBlue(e))});
+                const int d =
+                    std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                              std::abs(qBlue(a) - qBlue(e))});
                 differing += d > 48 ? 1 : 0;
             }
         }
@@ -253,7 +255,8 @@ TEST_F(ProgramTest, FirstStartOpensTheDefaultLessonInTheNoteFrame) {
     const QWidget* notesWidget = fw::QtWidget(*notes);
     ASSERT_TRUE(paneWidget && notesWidget);
     EXPECT_EQ(paneWidget->height(), 80);
-    EXPECT_LT(paneWidget->mapToGlobal(QPoint(0, 0)).y(), notesWidget->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_LT(paneWidget->mapToGlobal(QPoint(0, 0)).y(),
+              notesWidget->mapToGlobal(QPoint(0, 0)).y());
     EXPECT_EQ(noteFrame->GetWindowText().find(doc->GetTitle()), 0u);
 
     // The toolbar shows the lesson's stage and tempo factor; the lamp the loopback devices open.
@@ -357,8 +360,8 @@ TEST_F(ProgramTest, TempoFactorAndResolutionFromTheToolbarControls) {
         bool up;
         int expected;
     };
-    for (const Case& c : {Case{395, true, 400}, Case{400, true, 400}, Case{15, false, 10},
-                          Case{100, false, 90}}) {
+    for (const Case& c :
+         {Case{395, true, 400}, Case{400, true, 400}, Case{15, false, 10}, Case{100, false, 90}}) {
         SCOPED_TRACE(c.from);
         doc->SetTempoFactor(c.from);
         RightClick(spin, c.up);
@@ -387,7 +390,8 @@ TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
             ASSERT_NE(window, nullptr);
             shown = window->frameGeometry();
             if (const char* folder = std::getenv("MAVON_SHOT_DIR"))
-                window->grab().save(QString::fromStdString((fs::path(folder) / "message.png").string()));
+                window->grab().save(
+                    QString::fromStdString((fs::path(folder) / "message.png").string()));
             act(window);
             for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
                 if (button->text() == "OK")
@@ -411,7 +415,8 @@ TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
     // A place on no screen, or an empty one, gives the default.
     for (const char* saved : {"5000 5000 5346 5102", "", "1 2"}) {
         SCOPED_TRACE(saved);
-        platform::WritePrivateProfileString("WindowSettings", "MessageWindowPos", saved, Settings());
+        platform::WritePrivateProfileString("WindowSettings", "MessageWindowPos", saved,
+                                            Settings());
         closeWith([](QWidget*) {});
         m_app->ShowMessage("placed");
         EXPECT_EQ(shown, QRect(214, 193, 346, 102));

@@ -49,9 +49,9 @@ TEST(StatusPanes, MidiLampFollowsTheState) {
         gdi::COLORREF lamp; // the lamp's body colour
     };
     const Case cases[] = {
-        {2, gdi::RGB(0x30, 0xC0, 0x30)}, {0, gdi::RGB(0xE0, 0x20, 0x20)},
-        {3, gdi::RGB(0xE0, 0x20, 0x20)}, {4, gdi::RGB(0xFF, 0xE0, 0x20)},
-        {1, gdi::RGB(0xA0, 0xA0, 0xA0)}, {9, gdi::RGB(0xA0, 0xA0, 0xA0)},
+        {2, gdi::RGB(0x30, 0xC0, 0x30)},  {0, gdi::RGB(0xE0, 0x20, 0x20)},
+        {3, gdi::RGB(0xE0, 0x20, 0x20)},  {4, gdi::RGB(0xFF, 0xE0, 0x20)},
+        {1, gdi::RGB(0xA0, 0xA0, 0xA0)},  {9, gdi::RGB(0xA0, 0xA0, 0xA0)},
         {-1, gdi::RGB(0xA0, 0xA0, 0xA0)},
     };
     for (const Case& c : cases) {
@@ -63,7 +63,7 @@ TEST(StatusPanes, MidiLampFollowsTheState) {
         const int lampY = (kPane.bottom - kPane.top) / 2 - 6 + 3; // the lamp is 12 high
         EXPECT_EQ(bar.bitmap->GetPixel(lampX + 3, lampY + 7), c.lamp);
         EXPECT_EQ(bar.bitmap->GetPixel(lampX, lampY), kFace); // transparent corner
-        EXPECT_LT(bar.FirstInkColumn(0), lampX); // the word before the lamp
+        EXPECT_LT(bar.FirstInkColumn(0), lampX);              // the word before the lamp
     }
 }
 
@@ -76,7 +76,8 @@ TEST(StatusPanes, SectionTextStandsInOnePlaceWithOrWithoutTheMarker) {
     EXPECT_EQ(marked.FirstInkColumn(textFrom), plain.FirstInkColumn(textFrom));
     EXPECT_NE(plain.FirstInkColumn(textFrom), -1);
     EXPECT_EQ(plain.FirstInkColumn(0), plain.FirstInkColumn(textFrom)); // no marker
-    EXPECT_EQ(marked.bitmap->GetPixel(kPane.left + 3, 9), gdi::RGB(0xFF, 0xE0, 0x20)); // marker row 3
+    EXPECT_EQ(marked.bitmap->GetPixel(kPane.left + 3, 9),
+              gdi::RGB(0xFF, 0xE0, 0x20)); // marker row 3
 
     // No lesson text: the marker alone.
     Bar alone;
@@ -113,8 +114,10 @@ TEST(StatusPanes, TheHintShowsOnlyWithAValueAndUnknownPanesDrawNothing) {
         int pane;
         std::uint32_t value;
     };
-    const Case nothing[] = {{ID_MAIN_STATUSBAR, 1, 0}, {ID_MAIN_STATUSBAR, 3, 1},
-                            {ID_NOTE_STATUSBAR, 3, 5}, {ID_PHRASE_STATUSBAR, 4, 5},
+    const Case nothing[] = {{ID_MAIN_STATUSBAR, 1, 0},
+                            {ID_MAIN_STATUSBAR, 3, 1},
+                            {ID_NOTE_STATUSBAR, 3, 5},
+                            {ID_PHRASE_STATUSBAR, 4, 5},
                             {12345, 2, 1}};
     for (const Case& c : nothing) {
         SCOPED_TRACE(testing::Message() << c.bar << " pane " << c.pane);

@@ -13,10 +13,11 @@ TEST(TileBitmap, RepeatsFromTheCornerAndCutsTheLastRowAndColumn) {
     ASSERT_TRUE(TileBitmap(*tile, rect, dc));
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 10; ++x) {
-            const bool inside = x >= rect.left && x < rect.right && y >= rect.top &&
-                                y < rect.bottom;
+            const bool inside =
+                x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
             const gdi::COLORREF expected =
-                inside ? tile->GetPixel((x - rect.left) % 3, (y - rect.top) % 2) : gdi::RGB(0, 0, 0);
+                inside ? tile->GetPixel((x - rect.left) % 3, (y - rect.top) % 2)
+                       : gdi::RGB(0, 0, 0);
             EXPECT_EQ(canvas->GetPixel(x, y), expected) << x << "," << y;
         }
     }
