@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace platform;
 using namespace std::chrono_literals;
 using testing_support::JackTestClient;
@@ -237,6 +239,48 @@ TEST_F(JackMidiTest, KeyboardVanishingWhileOpenStopsInputAndCloseStillWorks) {
                                 reinterpret_cast<DWORD_PTR>(&log)),
               MMSYSERR_NODRIVER);
     EXPECT_EQ(stale, nullptr);
+}
+
+// A server that goes away leaves the service without devices: sends and opens fail with
+// MMSYSERR_NODRIVER or a bad device number, and handles still close. The server is a private
+// one, so the fixture's server stays up for the other tests; no client of the fixture's server
+// may be open meanwhile (libjack serves one server per process).
+TEST(JackServerTest, ServerGoingAwayLeavesNoDevicesAndHandlesStillClose) {
+    if (!std::getenv("JACK_DEFAULT_SERVER"))
+        GTEST_SKIP() << "JACK_DEFAULT_SERVER is not set; ctest starts the server";
+    const std::string name = "mavon-gone-" + std::to_string(::getpid());
+    const std::string state = "/tmp/" + name;
+    const std::string script = std::string("bash ") + MAVON_JACK_SERVER_SCRIPT + " ";
+    const std::string stop = script + "stop " + name + " " + state + " >/dev/null";
+    ASSERT_EQ(std::system((script + "start " + name + " " + state + " >/dev/null").c_str()), 0);
+    struct Stopper {
+        const std::string& command;
+        ~Stopper() { (void)std::system(command.c_str()); } // stopping twice is harmless
+    } stopper{stop};
+    const std::string fixture = std::getenv("JACK_DEFAULT_SERVER");
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    auto midi = CreateMidiDeviceService("jack");
+    auto synth =
+        std::make_unique<JackTestClient>("mavon-test-synth", JackTestClient::Role::Synthesiser);
+    ::setenv("JACK_DEFAULT_SERVER", fixture.c_str(), 1);
+    ASSERT_NE(midi, nullptr);
+    ASSERT_TRUE(synth->Ok());
+    int device = FindDevice(*midi, false, synth->PortName());
+    ASSERT_GE(device, 0);
+    HMIDIOUT out = nullptr;
+    ASSERT_EQ(midi->MidiOutOpen(&out, static_cast<UINT>(device)), MMSYSERR_NOERROR);
+    EXPECT_EQ(midi->MidiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
+
+    ASSERT_EQ(std::system(stop.c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return midi->MidiOutShortMsg(out, 0x003C80) == MMSYSERR_NODRIVER; }));
+    EXPECT_EQ(midi->MidiOutReset(out), MMSYSERR_NODRIVER);
+    EXPECT_EQ(midi->OutputCount(), 0u);
+    EXPECT_EQ(midi->InputCount(), 0u);
+    HMIDIOUT again = nullptr;
+    EXPECT_EQ(midi->MidiOutOpen(&again, 0), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(midi->MidiOutClose(out), MMSYSERR_NOERROR);
+    synth.reset();
+    midi.reset(); // and no hang on the way out
 }
 
 } // namespace
