@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -236,6 +237,21 @@ void DialogWindow::reject() {
     // Esc and the close box are the Cancel command; the dialog decides whether it ends.
     if (!m_ending)
         Notify(IDCANCEL, BN_CLICKED);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        bool hasDefault = false;
+        for (QPushButton* button : findChildren<QPushButton*>())
+            hasDefault = hasDefault || (button->isDefault() && button->isEnabled());
+        if (!hasDefault) {
+            event->accept();
+            Notify(IDOK, BN_CLICKED);
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+class QKeyEvent;
 class QWidget;
 
 namespace fw {
@@ -65,6 +66,8 @@ public:
 
 protected:
     void reject() override;
+    // Enter without a default button is the OK command, as in the platform's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

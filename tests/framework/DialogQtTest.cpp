@@ -212,6 +212,27 @@ TEST_F(DialogQtTest, TheSequencersDeviceDialogShowsAndChoosesThroughTheWindowedH
     EXPECT_EQ(value("MIDI Output Devices", "1"), "-");
 }
 
+TEST_F(DialogQtTest, EnterInADialogWithoutADefaultButtonIsOk) {
+    fw::QtDialogHost host;
+    const platform::DialogTemplate chooser{
+        "Chooser",
+        100,
+        60,
+        {{platform::DialogControl::Kind::Button, platform::IDOK, "OK", 4, 40, 40, 14}}};
+    QTimer::singleShot(0, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    auto proc = [](platform::HWND dialog, platform::UINT message, platform::WPARAM wParam,
+                   platform::LPARAM) -> platform::LRESULT {
+        if (message == platform::WM_COMMAND && wParam == platform::IDOK)
+            platform::GetDialogHost()->EndDialog(dialog, 5);
+        return 0;
+    };
+    EXPECT_EQ(host.DialogBoxParam(chooser, nullptr, proc, 0), 5);
+}
+
 TEST_F(DialogQtTest, CancellingTheDeviceDialogLeavesTheIniFileAlone) {
     fw::QtDialogHost host;
     RecordingMessageHook hook;
