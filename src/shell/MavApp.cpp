@@ -83,7 +83,8 @@ bool CMavApp::ParseCommandLine() {
         if (IsFrameworkFlag(argument, "embedding") || IsFrameworkFlag(argument, "automation"))
             m_embedding = true;
         else if (!argument.empty() && argument.front() != '-' && m_fileToOpen.empty())
-            m_fileToOpen = argument;
+            // Made absolute now: loading the settings changes the current folder.
+            m_fileToOpen = std::filesystem::absolute(argument).string();
     }
     return true;
 }
@@ -179,9 +180,20 @@ bool CMavApp::InitInstance() {
     return true;
 }
 
+fw::Document* CMavApp::OpenLesson(const std::string& path) {
+    fw::Document* document = OpenDocumentFile(path);
+    // The lesson's reader explains a file it cannot read; a file that is not there at all must
+    // not leave the user with an empty window and no word.
+    std::error_code error;
+    if (!document && !std::filesystem::is_regular_file(path, error))
+        fw::MessageBox("The lesson file \"" + path + "\" cannot be found.",
+                       platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    return document;
+}
+
 void CMavApp::OpenFirstLesson() {
     if (!m_fileToOpen.empty()) {
-        OpenDocumentFile(m_fileToOpen);
+        OpenLesson(m_fileToOpen);
         return;
     }
     if (m_recentList->Size() == 0)
@@ -229,7 +241,7 @@ void CMavApp::OnOpenRecentFile(fw::UINT id) {
     if (path.empty())
         return;
     CloseActiveLesson();
-    if (!OpenDocumentFile(path))
+    if (!OpenLesson(path))
         m_recentList->Remove(index);
 }
 

@@ -102,6 +102,8 @@ private:
 
     bool ParseCommandLine();
     void OpenFirstLesson();
+    // Opens a lesson; says so when its file is missing. The document or null.
+    fw::Document* OpenLesson(const std::string& path);
     void CloseActiveLesson();
 
     std::vector<std::string> m_arguments;

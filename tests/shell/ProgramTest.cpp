@@ -515,9 +515,25 @@ TEST_F(ProgramTest, ExitWritesPlacementTimesFolderAndProgressInOrder) {
     EXPECT_EQ(m_app->Times().NoteModeTotal, 3723);
 }
 
+TEST_F(ProgramTest, AFirstLessonThatCannotBeReadLeavesTheProgramOpenWithoutALesson) {
+    fs::remove(m_folder / "Lessons" / kDefaultLessonName);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().GetChildFrames().empty());
+    EXPECT_EQ(m_app->RecentList().Size(), 0);
+    ASSERT_EQ(m_hook->Messages().size(), 1u);
+    EXPECT_NE(m_hook->Messages().front().text.find("cannot be found"), std::string::npos);
+    // The lesson commands are disabled and do nothing.
+    Frame().SendCommand(ID_MODE_PHRASE);
+    Frame().SendCommand(ID_GAME_NEXTSTAGE);
+    Frame().SendCommand(ID_PLAY_TARGET);
+    EXPECT_TRUE(Frame().GetChildFrames().empty());
+}
+
 TEST_F(ProgramTest, ALessonOnTheCommandLineWinsOverTheRecentFiles) {
     PutSettings("[Recent File List]\nFile1=" + Lesson(kDefaultLessonName) + "\n");
-    ASSERT_TRUE(Start({(m_folder / "Lessons" / "02 Beginner - Rests, 4_4 Time.mav").string()}));
+    // Given relative to the folder the program starts in.
+    fs::current_path(m_folder);
+    ASSERT_TRUE(Start({"Lessons/02 Beginner - Rests, 4_4 Time.mav"}));
     ASSERT_NE(ActiveDoc(), nullptr);
     EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson("02 Beginner - Rests, 4_4 Time.mav"));
     EXPECT_EQ(Frame().GetChildFrames().size(), 1u);
