@@ -2,6 +2,7 @@
 
 #include "Fixture.h"
 
+#include "framework/QtText.h"
 #include "framework/StringTable.h"
 #include "platform/Window.h"
 
@@ -121,6 +122,19 @@ TEST(StringTableTest, PromptsTooltipsAndSubstitution) {
         EXPECT_EQ(fw::FormatString2(c.format, "0", "16"), c.expected);
     }
     EXPECT_EQ(fw::FormatString1("%1 and %2", "x"), "x and %2");
+}
+
+TEST(QtTextTest, Windows1252BytesBecomeTheirCharactersAndEveryByteComesBack) {
+    EXPECT_EQ(fw::FromWindows1252("\x80 \x93"
+                                  "Caf\xE9\x94 \x81"),
+              QString::fromUtf8("\u20AC \u201C"
+                                "Caf\u00E9\u201D \u0081"));
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte) {
+        all.push_back(static_cast<char>(byte));
+    }
+    EXPECT_EQ(fw::ToWindows1252(fw::FromWindows1252(all)), all);
+    EXPECT_EQ(fw::ToWindows1252(QString::fromUtf8("\u00FC \u2603")), "\xFC ?");
 }
 
 } // namespace
