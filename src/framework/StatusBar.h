@@ -3,7 +3,7 @@
 // Status bars of the main frame and of child frames: panes named by indicator ids, sized by
 // their string-table texts, with a stretching message pane, owner-drawn panes and pane tooltips.
 //
-//   auto* bar = new MavStatusBar;        // derives from fw::StatusBar, overrides DrawItem
+//   MavStatusBar m_statusBar;              // a member of the frame; derives from fw::StatusBar
 //   bar->Create(frame, 59393, &actions);   // the main frame's bar takes the fly-by prompts
 //   bar->SetIndicators({fw::ID_SEPARATOR, 750, 752, fw::ID_INDICATOR_CAPS,
 //                       fw::ID_INDICATOR_NUM, fw::ID_INDICATOR_SCRL});

@@ -5,7 +5,7 @@
 // a title, a gripper, tooltips that can be switched off, fly-by prompts in the frame's message
 // pane, and the saved layout of a frame's bars.
 //
-//   auto* bar = new fw::ToolBar(actions);                 // owned by the frame once created
+//   m_toolBar = std::make_unique<fw::ToolBar>(actions);   // a member of the main frame
 //   bar->Create(frame, 59392, "Mavon Cantrel Main Toolbar");
 //   bar->SetButtons({ID_FILE_OPEN, 0, ID_MODE_NOTE, ID_MODE_PHRASE, 0, 500, 501});
 //   bar->SetImages(*normal, hot.get(), 16, gdi::RGB(192, 192, 192));
@@ -67,7 +67,8 @@ public:
     ~ToolBar() override;
 
     // Makes the bar in `frame` (the main frame of the actions), docked at the top, shown. The
-    // frame owns the bar from here on. `title` shows when the bar floats; its part before a "\n"
+    // caller keeps owning the bar (a member of its frame, destroyed before the frame's base) and
+    // the actions must outlive it. `title` shows when the bar floats; its part before a "\n"
     // counts. Answers false when the frame has no window.
     bool Create(MainFrame& frame, UINT barId, const std::string& title = {});
     void SetTitle(const std::string& title);
