@@ -27,6 +27,25 @@ int DrawTransparent(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, gdi::Bitm
     y = static_cast<std::int16_t>(y);
     const int w = bitmap.Width();
     const int h = bitmap.Height();
+    // Between colour bitmaps the mask blits below come down to copying every pixel that is not
+    // the transparent colour; copying them directly spares four bitmaps and nine blits a glyph,
+    // which is most of the time a page of music takes to draw.
+    gdi::Bitmap* target = dc.GetCurrentBitmap();
+    if (!save && !bitmap.IsMonochrome() && target && !target->IsMonochrome()) {
+        const gdi::Rect clip = dc.GetClipBox();
+        const std::uint32_t key = gdi::Bitmap::ToWord(transparent);
+        const int left = std::max(x, clip.left);
+        const int right = std::min(x + w, clip.right);
+        for (int row = std::max(y, clip.top); row < std::min(y + h, clip.bottom); ++row) {
+            const std::uint32_t* from = bitmap.Bits() + static_cast<std::size_t>(row - y) * w;
+            std::uint32_t* to = target->Bits() + static_cast<std::size_t>(row) * target->Width();
+            for (int col = left; col < right; ++col) {
+                if (from[col - x] != key)
+                    to[col] = from[col - x];
+            }
+        }
+        return 1;
+    }
     auto mask = gdi::CreateBitmap(w, h, 1);
     auto inverse = gdi::CreateBitmap(w, h, 1);
     auto work = gdi::CreateCompatibleBitmap(dc, w, h);
