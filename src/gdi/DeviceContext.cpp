@@ -33,6 +33,19 @@ Wide CeilDiv(Wide a, Wide b) {
 // i * d / b rounded to the nearest integer, an exact half going down (b > 0, |i * d / b| within
 // 64 bits).
 std::int64_t RoundHalfDown(std::int64_t i, std::int64_t d, std::int64_t b) {
+    // Lines within the screen keep the products far inside 64 bits, and a 128-bit division is a
+    // library call for every pixel of every line.
+    constexpr std::int64_t kSmall = std::int64_t{1} << 30;
+    if (d == 0)
+        return 0; // horizontal and vertical lines: staff lines, stems, bar lines
+    if (i > -kSmall && i < kSmall && d > -kSmall && d < kSmall && b < kSmall) {
+        const std::int64_t n = b - 2 * i * d; // ceil(-n / 2b) = -floor(n / 2b)
+        const std::int64_t q = 2 * b;
+        std::int64_t floor = n / q;
+        if (n % q != 0 && n < 0)
+            --floor;
+        return -floor;
+    }
     const Wide a = Wide{i} * d;
     return static_cast<std::int64_t>(CeilDiv(2 * a - b, 2 * Wide{b}));
 }
