@@ -137,7 +137,10 @@ void DialogWindow::Build() {
             } else {
                 auto* edit = new QLineEdit(this);
                 edit->setReadOnly(item.style & kReadOnly);
-                connect(edit, &QLineEdit::textChanged, this, [this, id] { Notify(id, EN_CHANGE); });
+                connect(edit, &QLineEdit::textChanged, this, [this, id] {
+                    FollowLimit(id); // an overlong text, once shortened, stays within the limit
+                    Notify(id, EN_CHANGE);
+                });
                 w = edit;
             }
             w->installEventFilter(this);
@@ -309,8 +312,20 @@ void DialogWindow::SetText(int id, const std::string& text) {
 }
 
 void DialogWindow::SetLimitText(int id, int maxChars) {
-    if (auto* e = qobject_cast<QLineEdit*>(Control(id)))
-        e->setMaxLength(maxChars > 0 ? maxChars : 32767);
+    auto* e = qobject_cast<QLineEdit*>(Control(id));
+    if (!e)
+        return;
+    // Qt would cut a longer text already there; the platform's edit keeps it (and the length
+    // check on OK reports it), so the limit only stops typing beyond what is there.
+    const int limit = maxChars > 0 ? maxChars : 32767;
+    m_limits[id] = limit;
+    e->setMaxLength(std::max(limit, static_cast<int>(e->text().size())));
+}
+
+void DialogWindow::FollowLimit(int id) {
+    auto it = m_limits.find(id);
+    if (auto* e = qobject_cast<QLineEdit*>(Control(id)); e && it != m_limits.end())
+        e->setMaxLength(std::max(it->second, static_cast<int>(e->text().size())));
 }
 
 int DialogWindow::GetCheck(int id) const {

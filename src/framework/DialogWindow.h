@@ -74,11 +74,13 @@ private:
     void Build();
     void Notify(int id, int code);
     void RadioClicked(int id);
+    void FollowLimit(int id);
 
     DialogLayout m_layout;
     std::function<void(int, int)> m_notify;
     std::map<int, QWidget*> m_controls;
     std::map<QObject*, int> m_editIds;
+    std::map<int, int> m_limits; // edit id -> the most characters the user may type
     DialogBaseUnits m_units;
     bool m_ending = false;
     int m_programmatic = 0; // > 0 while code changes a list's selection

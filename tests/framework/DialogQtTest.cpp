@@ -128,6 +128,36 @@ TEST_F(DialogQtTest, OkWithAFailedCheckKeepsTheDialogOpenAndFocusesTheField) {
     EXPECT_EQ(dlg.m_pass, 75u);
 }
 
+// A text longer than its field's limit stays whole when the dialog fills the field, and OK
+// reports it instead of taking a silently shortened text.
+class NameDialog : public fw::Dialog {
+public:
+    NameDialog() : Dialog(PhraseModeLayout()) {}
+    std::string m_name = "a lesson name of 30 characters";
+    void DoDataExchange(fw::DataExchange& dx) override {
+        fw::DDX_Text(dx, kPass, m_name);
+        fw::DDV_MaxChars(dx, m_name, 7);
+    }
+};
+
+TEST_F(DialogQtTest, FillingAFieldBeyondItsLimitKeepsTheTextAndOkReportsIt) {
+    RecordingMessageHook hook;
+    NameDialog dlg;
+    OnceModal([&] {
+        fw::DialogWindow* window = ModalDialog();
+        auto* edit = qobject_cast<QLineEdit*>(window->Control(kPass));
+        EXPECT_EQ(edit->text(), "a lesson name of 30 characters");
+        qobject_cast<QPushButton*>(window->Control(fw::IDOK))->click();
+        ASSERT_EQ(hook.Messages().size(), 1u);
+        EXPECT_EQ(hook.Messages()[0].text, "Please enter no more than 7 characters.");
+        edit->clear();
+        QTest::keyClicks(edit, "C4 and more");
+        EXPECT_EQ(edit->text(), "C4 and "); // typing stops at the limit
+        dlg.EndDialog(fw::IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
+}
+
 TEST_F(DialogQtTest, EscAndTheCloseBoxCancel) {
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox);
