@@ -20,6 +20,32 @@ private:
     gdi::DeviceContext m_dc;
 };
 
+// Between colour bitmaps the transparent blit's masks come down to copying every pixel of the
+// source rectangle that is not the transparent colour; copying them directly spares four bitmaps
+// and nine blits a glyph, which is most of the time a page of music takes to draw. False, and
+// nothing drawn, for a monochrome bitmap on either side or a rectangle outside the source.
+bool CopyKeyed(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, int sx, int sy, int w, int h,
+               int x, int y, gdi::COLORREF transparent) {
+    gdi::Bitmap* target = dc.GetCurrentBitmap();
+    if (bitmap.IsMonochrome() || !target || target->IsMonochrome() || sx < 0 || sy < 0 || w < 0 ||
+        h < 0 || sx + w > bitmap.Width() || sy + h > bitmap.Height())
+        return false;
+    const gdi::Rect clip = dc.GetClipBox();
+    const std::uint32_t key = gdi::Bitmap::ToWord(transparent);
+    const int left = std::max(x, clip.left);
+    const int right = std::min(x + w, clip.right);
+    for (int row = std::max(y, clip.top); row < std::min(y + h, clip.bottom); ++row) {
+        const std::uint32_t* from =
+            bitmap.Bits() + static_cast<std::size_t>(row - y + sy) * bitmap.Width() + sx;
+        std::uint32_t* to = target->Bits() + static_cast<std::size_t>(row) * target->Width();
+        for (int col = left; col < right; ++col) {
+            if (from[col - x] != key)
+                to[col] = from[col - x];
+        }
+    }
+    return true;
+}
+
 int DrawTransparent(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, gdi::Bitmap* save, int x,
                     int y, gdi::COLORREF transparent) {
     // The platform passed these as 16-bit values.
@@ -27,25 +53,8 @@ int DrawTransparent(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, gdi::Bitm
     y = static_cast<std::int16_t>(y);
     const int w = bitmap.Width();
     const int h = bitmap.Height();
-    // Between colour bitmaps the mask blits below come down to copying every pixel that is not
-    // the transparent colour; copying them directly spares four bitmaps and nine blits a glyph,
-    // which is most of the time a page of music takes to draw.
-    gdi::Bitmap* target = dc.GetCurrentBitmap();
-    if (!save && !bitmap.IsMonochrome() && target && !target->IsMonochrome()) {
-        const gdi::Rect clip = dc.GetClipBox();
-        const std::uint32_t key = gdi::Bitmap::ToWord(transparent);
-        const int left = std::max(x, clip.left);
-        const int right = std::min(x + w, clip.right);
-        for (int row = std::max(y, clip.top); row < std::min(y + h, clip.bottom); ++row) {
-            const std::uint32_t* from = bitmap.Bits() + static_cast<std::size_t>(row - y) * w;
-            std::uint32_t* to = target->Bits() + static_cast<std::size_t>(row) * target->Width();
-            for (int col = left; col < right; ++col) {
-                if (from[col - x] != key)
-                    to[col] = from[col - x];
-            }
-        }
+    if (!save && CopyKeyed(dc, bitmap, 0, 0, w, h, x, y, transparent))
         return 1;
-    }
     auto mask = gdi::CreateBitmap(w, h, 1);
     auto inverse = gdi::CreateBitmap(w, h, 1);
     auto work = gdi::CreateCompatibleBitmap(dc, w, h);
@@ -158,10 +167,17 @@ int CScoreRenderer::DrawNoteheadTransparent(gdi::DeviceContext& dc, const gdi::B
     }
     if (!strip)
         return 0;
-    auto head = CopyBitmapRect(*strip, 9 * mode, 0, 9, 8);
-    if (!head)
-        return 0;
-    const int drawn = DrawTransparentBitmap(dc, *head, x, y, kWhite);
+    int drawn = 0;
+    // The cell straight from the strip where it can; a cell cut short goes through a copy.
+    if (CopyKeyed(dc, *strip, 9 * mode, 0, 9, 8, static_cast<std::int16_t>(x),
+                  static_cast<std::int16_t>(y), kWhite)) {
+        drawn = 1;
+    } else {
+        auto head = CopyBitmapRect(*strip, 9 * mode, 0, 9, 8);
+        if (!head)
+            return 0;
+        drawn = DrawTransparentBitmap(dc, *head, x, y, kWhite);
+    }
     if (const gdi::Bitmap* dot = DotGlyph(mode)) {
         for (int i = 0; i < dots && x + 15 + 6 * i < right; ++i)
             DrawTransparentBitmap(dc, *dot, x + 15 + 6 * i, dotY, kWhite);
