@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QToolBar>
 
 namespace fw {
 
@@ -20,10 +21,14 @@ public:
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        // Only keys meant for the main window (or a widget inside it), and none while a modal
-        // dialog runs.
-        if (!widget || !m_window || widget->window() != m_window.data() ||
-            QApplication::activeModalWidget())
+        // Only keys meant for the main window, a widget inside it or one of its floating
+        // toolbars; none while a modal dialog runs, none in a dialog.
+        if (!widget || !m_window || QApplication::activeModalWidget())
+            return false;
+        QWidget* top = widget->window();
+        const bool ours = top == m_window.data() ||
+                          (qobject_cast<QToolBar*>(top) && top->parentWidget() == m_window.data());
+        if (!ours)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         const UINT command = m_owner.Find(key->key(), key->modifiers().toInt());

@@ -3,10 +3,10 @@
 // Accelerator tables: keys that run commands in the main window. Like the platform's accelerator
 // translation, a key of the table is taken before the window with the focus and before any
 // other shortcut sees it (so an MDI child's own window shortcuts never take a key of the table),
-// wherever the focus is inside the main window: a child frame's view, a toolbar control. Keys
-// typed into a dialog or another window are left alone. A key runs its command like a menu
-// item: the command rule on the main frame's route, so a disabled command does nothing. Held
-// keys repeat.
+// wherever the focus is inside the main window: a child frame's view, a toolbar control, a
+// floating toolbar. Keys typed into a dialog or another window are left alone. A key runs its
+// command like a menu item: the command rule on the main frame's route, so a disabled command does
+// nothing. Held keys repeat.
 //
 //   fw::AccelTable keys = {{Qt::Key_Space, 0, ID_GAME_STARTSTOP},
 //                          {Qt::Key_Space, fw::kAccelShift, ID_GAME_LISTEN},
