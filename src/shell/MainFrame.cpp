@@ -12,6 +12,7 @@
 #include "shell/FileInfo.h"
 #include "shell/MavApp.h"
 #include "shell/MavToolBar2.h"
+#include "shell/MidiHandover.h"
 #include "shell/MidiSettingsFile.h"
 #include "shell/MidiStatus.h"
 #include "shell/ShellResources.h"
@@ -87,6 +88,7 @@ CMainFrame::CMainFrame() {
     OnCommand(ID_FILE_CLOSE, &CMainFrame::OnFileClose);
     OnCommand(ID_APP_EXIT, &CMainFrame::OnAppExit);
     OnMessage(WM_MIDIKEYBINDING, &CMainFrame::OnMidiKeyBinding);
+    RegisterMidiCommands();
 }
 
 CMainFrame::~CMainFrame() {
@@ -262,7 +264,11 @@ int CMainFrame::ValidateMidiPorts() {
 }
 
 void CMainFrame::SetMidiStatus(const MidiDeviceTable& table, int mode) {
-    m_midiPaneState = MidiStatusState(table, mode);
+    ShowMidiPane(MidiStatusState(table, mode));
+}
+
+void CMainFrame::ShowMidiPane(int state) {
+    m_midiPaneState = state;
     if (m_statusBar)
         m_statusBar->SetPaneOwnerDraw(2, static_cast<std::uint32_t>(m_midiPaneState));
 }

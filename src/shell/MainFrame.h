@@ -21,6 +21,9 @@
 #include <memory>
 
 class CMavApp;
+class MidiHandover;
+class MidiHandoverHost;
+class ShellMidi;
 class CMavDoc;
 class MavStatusBar;
 class ZMavToolBar2;
@@ -120,6 +123,20 @@ public:
     // WM_MIDIKEYBINDING: closes a message still shown, then posts the binding's command.
     fw::LRESULT OnMidiKeyBinding(fw::WPARAM index, fw::LPARAM message);
 
+    // ---- MIDI commands and the devices' hand-over (MainFrameMidi.cpp)
+    void OnMidiSettings();
+    void OnMetronome();
+    void OnMidiDevices();
+    // Losing the focus hands the devices over (with sharing on) once the focus has stayed away
+    // for a moment; coming back reopens them through WM_RESUMEMIDI.
+    void OnActivateApp(bool active) override;
+    fw::LRESULT OnResumeMidi(fw::WPARAM wParam, fw::LPARAM lParam);
+    // Pane 2 shows `state` (0 to 4).
+    void ShowMidiPane(int state);
+    // Test seam: the library the MIDI commands and the hand-over call (default: MavonSeq.so).
+    void SetShellMidi(ShellMidi& midi);
+    MidiHandover& Handover() { return *m_handover; }
+
     // The bars and the embedded controls (null until they exist).
     ZMavToolBar2* MainToolBar() const { return m_mainToolBar; }
     fw::ToolBar* TupletToolBar() const { return m_tupletToolBar; }
@@ -131,6 +148,7 @@ public:
     bool OnEraseMDIClient(gdi::DeviceContext& dc) override;
 
 protected:
+    void OnTimer(fw::UINT id) override;
     int OnCreate() override;
     void OnClose() override;
     // The command map's registration (Wnd's OnCommand of the same name handles WM_COMMAND).
@@ -161,6 +179,10 @@ private:
     std::int32_t m_midiPaneState = 0;
     bool m_toolTips = true;
     bool m_sequencerStarted = false;
+    void RegisterMidiCommands();
+    ShellMidi* m_shellMidi = nullptr;
+    std::unique_ptr<MidiHandoverHost> m_midiHost;
+    std::unique_ptr<MidiHandover> m_handover;
 
     int m_stageShown = 0;
     int m_tempoFactorShown = 100;
