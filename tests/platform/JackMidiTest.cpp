@@ -168,10 +168,13 @@ TEST_F(JackMidiTest, OutputIsPlayedOnePeriodAfterItsSendInOrder) {
     ASSERT_TRUE(WaitFor([&] { return synth.Received().size() >= sent.size(); }));
     EXPECT_EQ(synth.Received(), sent);
     const std::vector<JackTestClient::Arrival> arrivals = synth.Arrivals();
-    const std::uint64_t frameUs = 1'000'000 / synth.SampleRate() + 1;
     for (std::size_t i = 0; i < arrivals.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GE(arrivals[i].timeUs + frameUs, sentUs[i] + arrivals[i].periodUs);
+        // The server's clock for a cycle is an estimate that a busy machine shakes by some tens
+        // of microseconds; an eighth of a period is far above that and far below the
+        // earliness of a message put at the start of the next cycle.
+        const std::uint64_t slackUs = arrivals[i].periodUs / 8;
+        EXPECT_GE(arrivals[i].timeUs + slackUs, sentUs[i] + arrivals[i].periodUs);
         if (i > 0) {
             EXPECT_GE(arrivals[i].timeUs, arrivals[i - 1].timeUs);
         }
@@ -196,12 +199,16 @@ TEST_F(JackMidiTest, InputTimeStampsFollowTheFramesOfTheEvents) {
 
     const std::uint32_t last = keys.Period() - 1;
     keys.PlayInOneCycle({{0x643C90, 0}, {0x003C80, last}});
+    ASSERT_TRUE(keys.Settle());
     ASSERT_TRUE(WaitFor([&] { return log.count >= 2; }));
-    std::lock_guard lock(log.mutex);
-    EXPECT_EQ(log.data[0].first, 0x643C90u);
-    EXPECT_EQ(log.data[1].first, 0x003C80u);
-    const double apartMs = 1000.0 * last / keys.SampleRate();
-    EXPECT_NEAR(static_cast<double>(log.data[1].second) - log.data[0].second, apartMs, 2.0);
+    {
+        std::lock_guard lock(log.mutex); // not held across the close: a callback takes it
+        EXPECT_EQ(log.data[0].first, 0x643C90u);
+        EXPECT_EQ(log.data[1].first, 0x003C80u);
+        // As far apart as the server's clock puts the two frames (milliseconds, each truncated).
+        const double apartMs = keys.PlayedCycleUs() * last / keys.Period() / 1000.0;
+        EXPECT_NEAR(static_cast<double>(log.data[1].second) - log.data[0].second, apartMs, 2.0);
+    }
     EXPECT_EQ(m_midi->MidiInClose(in), MMSYSERR_NOERROR);
 }
 

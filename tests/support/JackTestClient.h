@@ -112,6 +112,10 @@ public:
         m_queued += records.size();
     }
 
+    // Keyboard: the length of the cycle that played the last messages, on the server's clock
+    // (microseconds); under load it may be longer than Period() frames take.
+    std::uint64_t PlayedCycleUs() const { return m_playedCycleUs.load(); }
+
     // Keyboard: waits until everything Play queued has gone out in a cycle and every client has
     // finished that cycle, so what it played has been delivered to, or refused by, the inputs
     // connected to it. False when the server stopped running cycles.
@@ -178,8 +182,14 @@ private:
         auto* self = static_cast<JackTestClient*>(arg);
         void* buffer = jack_port_get_buffer(self->m_port, frames);
         Record record{};
+        jack_nframes_t cycleFrame = 0;
+        jack_time_t cycleUs = 0, nextUs = 0;
+        float periodUs = 0;
+        jack_get_cycle_times(self->m_client, &cycleFrame, &cycleUs, &nextUs, &periodUs);
         if (self->m_role == Role::Keyboard) {
             jack_midi_clear_buffer(buffer);
+            if (jack_ringbuffer_read_space(self->m_ring) >= sizeof record)
+                self->m_playedCycleUs.store(nextUs - cycleUs);
             while (jack_ringbuffer_read_space(self->m_ring) >= sizeof record) {
                 jack_ringbuffer_read(self->m_ring, reinterpret_cast<char*>(&record), sizeof record);
                 jack_midi_event_write(buffer, std::min(record.frame, frames - 1), record.bytes,
@@ -189,10 +199,6 @@ private:
             self->m_cycles.fetch_add(1);
             return 0;
         }
-        jack_nframes_t cycleFrame = 0;
-        jack_time_t cycleUs = 0, nextUs = 0;
-        float periodUs = 0;
-        jack_get_cycle_times(self->m_client, &cycleFrame, &cycleUs, &nextUs, &periodUs);
         const jack_nframes_t count = jack_midi_get_event_count(buffer);
         for (jack_nframes_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
@@ -219,6 +225,7 @@ private:
     std::uint64_t m_queued = 0;             // Play calls, on the test's thread
     std::atomic<std::uint64_t> m_played{0}; // of them written into a cycle
     std::atomic<std::uint64_t> m_cycles{0}; // process calls finished
+    std::atomic<std::uint64_t> m_playedCycleUs{0};
 };
 
 } // namespace testing_support
