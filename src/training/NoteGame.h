@@ -13,6 +13,7 @@
 
 #include "platform/Window.h"
 #include "score/ScoreItem.h"
+#include "score/ScoreRenderer.h"
 
 #include <array>
 #include <cstdint>
@@ -55,11 +56,11 @@ constexpr std::uint32_t PackBombValue(std::uint32_t high, std::uint32_t low) {
     return ((high & 0xFFFF) << 16) | (low & 0xFFFF);
 }
 
-// Colour modes of the chord drawing in note mode: 1 to 10 the explosion frames.
-inline constexpr int kModeTarget = 11;
-inline constexpr int kModeComplete = 12; // also the played chord
-inline constexpr int kModeWrong = 13;
-inline constexpr int kModeErase = 14;
+// Colour modes of the chord drawing in note mode: 1 to 10 the explosion frames, then these and
+// kModeErase.
+inline constexpr int kModeTarget = kModeBlack;
+inline constexpr int kModeComplete = kModeGreen; // also the played chord
+inline constexpr int kModeWrong = kModeRed;
 
 // The [NoteMode] settings the game and the timer pane read, as stored (unchecked).
 struct NoteGameSettings {
