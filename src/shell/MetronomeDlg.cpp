@@ -31,17 +31,18 @@ fw::DialogLayout MetronomeLayout() {
         {"Normal Beat", 153, IDC_NORMAL_CHAN, IDC_NORMAL_PITCH, IDC_NORMAL_PITCH_NUMBER,
          IDC_NORMAL_DUR, IDC_NORMAL_VEL, IDC_TEST_NORMAL, "Test Normal"},
     };
+    // Labels show no mnemonics, so their texts go without the marks.
     for (const Beat& b : beats) {
         const int x = b.x;
         items.push_back({ControlKind::GroupBox, fw::IDC_STATIC, b.title, x, 54, 133, 98, 0});
-        items.push_back({ControlKind::Label, fw::IDC_STATIC, "Ch&an:", x + 7, 68, 40, 9, 0});
+        items.push_back({ControlKind::Label, fw::IDC_STATIC, "Chan:", x + 7, 68, 40, 9, 0});
         items.push_back({ControlKind::Edit, b.chan, "", x + 50, 66, 30, 12, fw::kGroup});
-        items.push_back({ControlKind::Label, fw::IDC_STATIC, "P&itch:", x + 7, 84, 40, 9, 0});
+        items.push_back({ControlKind::Label, fw::IDC_STATIC, "Pitch:", x + 7, 84, 40, 9, 0});
         items.push_back({ControlKind::Edit, b.pitch, "", x + 50, 82, 30, 12, fw::kGroup});
         items.push_back({ControlKind::Label, b.number, "128", x + 84, 84, 20, 9, 0});
-        items.push_back({ControlKind::Label, fw::IDC_STATIC, "&Duration:", x + 7, 100, 40, 9, 0});
+        items.push_back({ControlKind::Label, fw::IDC_STATIC, "Duration:", x + 7, 100, 40, 9, 0});
         items.push_back({ControlKind::Edit, b.dur, "", x + 50, 98, 36, 12, fw::kGroup});
-        items.push_back({ControlKind::Label, fw::IDC_STATIC, "&Velocity:", x + 7, 116, 40, 9, 0});
+        items.push_back({ControlKind::Label, fw::IDC_STATIC, "Velocity:", x + 7, 116, 40, 9, 0});
         items.push_back({ControlKind::Edit, b.vel, "", x + 50, 114, 30, 12, fw::kGroup});
         items.push_back({ControlKind::Button, b.test, b.testText, x + 50, 132, 56, 14,
                          fw::kGroup});
