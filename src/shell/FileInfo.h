@@ -18,5 +18,6 @@ public:
     std::string m_songText;
     std::string m_stagesText; // "%d Stage" or "%d Stages"
 
+    bool OnInitDialog() override;
     void DoDataExchange(fw::DataExchange& dx) override;
 };

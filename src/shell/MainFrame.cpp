@@ -82,6 +82,7 @@ CMainFrame::CMainFrame() {
     OnCommand(ID_OPTIONS_STAGESECTIONS, &CMainFrame::OnStageSections);
     OnUpdateCommand(ID_OPTIONS_STAGESECTIONS, &CMainFrame::OnUpdateStageSections);
     OnCommand(ID_FILE_INFO, &CMainFrame::OnFileInfo);
+    OnCommand(ID_GAME_STATISTICS, &CMainFrame::OnViewStatistics);
     OnUpdateCommand(ID_INDICATOR_NOTEMODEHINT, &CMainFrame::OnUpdateNoteModeHint);
     OnUpdateCommand(ID_INDICATOR_MIDI, &CMainFrame::OnUpdateMidiPane);
     OnCommand(ID_CONTEXT_HELP, &CMainFrame::OnContextHelp);

@@ -117,6 +117,8 @@ public:
     void OnStageSections();
     void OnUpdateStageSections(fw::CmdUI& ui);
     void OnFileInfo();
+    // The practice-time statistics (the application's dialog).
+    void OnViewStatistics();
     void OnUpdateNoteModeHint(fw::CmdUI& ui);
     void OnUpdateMidiPane(fw::CmdUI& ui);
     void OnContextHelp();

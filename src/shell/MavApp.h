@@ -77,6 +77,15 @@ public:
     void ResetActiveTimes();
     const PracticeTimes& Times() const { return m_times; }
 
+    // ---- Option dialogs and the About box (OptionCommands.cpp). The note-mode and phrase-mode
+    // options are stored and written to their sections at once on OK.
+    void OnNoteModeOptions();
+    void OnPhraseModeOptions();
+    void OnStatistics();
+    void OnAppAbout();
+    // The program's version text ("1.0.0"); "?.?.?" and false when the build recorded none.
+    bool GetVersionString(std::string& text) const;
+
     // ---- Commands
     void OnFileOpen();
     void OnOpenRecentFile(fw::UINT id);
@@ -98,8 +107,7 @@ public:
     CMainFrame* MainFrame() const;
 
 private:
-    class NoScoreOptionsDialog;
-
+    void RegisterOptionCommands();
     bool ParseCommandLine();
     void OpenFirstLesson();
     // Opens a lesson; says so when its file is missing. The document or null.
@@ -130,7 +138,7 @@ private:
     MavonSeqService m_seq;
     std::unique_ptr<UserIniProfile> m_profile;
     PlatformRandom m_random;
-    std::unique_ptr<NoScoreOptionsDialog> m_scoreOptions;
+    std::unique_ptr<ScoreOptionsDialog> m_scoreOptions;
     std::unique_ptr<DocServices> m_docServices;
 };
 

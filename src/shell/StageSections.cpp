@@ -45,12 +45,10 @@ void dStageSections::DoDataExchange(fw::DataExchange& dx) {
                           std::to_string(m_stageCount));
     fw::DDX_Radio(dx, IDC_SECTION_WHOLE, m_sectionMode);
     fw::DDX_Text(dx, IDC_STAGES_TEXT, m_stagesText);
-    std::uint32_t stage = static_cast<std::uint32_t>(m_stage);
-    fw::DDX_Text(dx, IDC_STAGE_EDIT, stage);
-    fw::DDV_MinMaxUInt(dx, stage, 1,
+    // A signed field checked as unsigned: "-1" gets the range message, not a sign complaint.
+    fw::DDX_Text(dx, IDC_STAGE_EDIT, m_stage);
+    fw::DDV_MinMaxUInt(dx, static_cast<std::uint32_t>(m_stage), 1,
                        static_cast<std::uint32_t>(m_stageCount < 1 ? 1 : m_stageCount));
-    if (dx.SaveAndValidate() && !dx.Failed())
-        m_stage = static_cast<std::int32_t>(stage);
     fw::DDX_Text(dx, IDC_SECTION_LENGTH, m_sectionLength);
     fw::DDV_MinMaxInt(dx, m_sectionLength, 1, 32000);
 }
