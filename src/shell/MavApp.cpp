@@ -8,7 +8,6 @@
 #include "framework/QtBackend.h"
 #include "framework/StringTable.h"
 #include "shell/MainFrame.h"
-#include "shell/ScoreDlg.h"
 #include "shell/ShellResources.h"
 #include "shell/WindowPlacement.h"
 #include "training/ChordVw.h"
@@ -23,6 +22,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -45,7 +45,66 @@ bool IsFrameworkFlag(const std::string& argument, const char* flag) {
     return lower == flag;
 }
 
+// The phrase view's way to the application's settings, practice times and main frame.
+class PhraseServices final : public PhraseAppServices {
+public:
+    PhraseSettings Settings() override {
+        PhraseSettings settings;
+        if (CMavApp* app = GetMavApp()) {
+            const MetronomeSettings& metronome = app->Metronome();
+            settings.midiRecordOn = metronome.MidiRecordOn;
+            settings.countIn = metronome.CountIn;
+            settings.showBeatCount = metronome.ShowBeatCount;
+            settings.showBeatFlash = metronome.ShowBeatFlash;
+            settings.passPercentage = app->PhraseOptions().PassPercentage;
+        }
+        return settings;
+    }
+    void AddPhraseModeTime(std::int32_t seconds) override {
+        if (CMavApp* app = GetMavApp())
+            app->AddPhraseModeTime(seconds);
+    }
+    std::int32_t PhraseModeSessionTime() override {
+        CMavApp* app = GetMavApp();
+        return app ? app->Times().PhraseModeSession : 0;
+    }
+    void ShowTempo(std::uint32_t bits) override {
+        if (CMainFrame* frame = MainFrame())
+            frame->ShowTempo(std::bit_cast<float>(bits));
+    }
+    void SetStartStopImage(int on) override {
+        if (CMainFrame* frame = MainFrame())
+            frame->SetStartStopImage(on);
+    }
+    void SetListenImage(int on) override {
+        if (CMainFrame* frame = MainFrame())
+            frame->SetListenImage(on);
+    }
+    void SetTargetPlaybackImage(int on) override {
+        if (CMainFrame* frame = MainFrame())
+            frame->SetTargetPlaybackImage(on);
+    }
+    void SetResultsPlaybackImage(int on) override {
+        if (CMainFrame* frame = MainFrame())
+            frame->SetResultsPlaybackImage(on);
+    }
+
+private:
+    static CMainFrame* MainFrame() {
+        CMavApp* app = GetMavApp();
+        return app ? app->MainFrame() : nullptr;
+    }
+};
+
+PhraseServices g_phraseServices;
+
 } // namespace
+
+// Until the score options dialog exists, the command leaves the options as they are.
+class CMavApp::NoScoreOptionsDialog : public ScoreOptionsDialog {
+public:
+    bool Run(ScoreOptions&) override { return false; }
+};
 
 CMavApp* GetMavApp() {
     return g_mavApp;
@@ -58,11 +117,11 @@ CMavApp::CMavApp(std::vector<std::string> arguments)
     OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8, &CMavApp::OnOpenRecentFile);
     OnCommand(ID_FILE_NEW, &CMavApp::OnFileNew);
     OnUpdateCommand(ID_FILE_NEW, &CMavApp::OnUpdateFileNew);
-    RegisterOptionCommands();
 }
 
 CMavApp::~CMavApp() {
     CMavDoc::InstallServices(nullptr);
+    CPhraseVw::InstallServices(nullptr);
     if (g_mavApp == this)
         g_mavApp = nullptr;
 }
@@ -152,10 +211,11 @@ bool CMavApp::InitInstance() {
     CMainFrame* mainFrame = frame.get();
     SetMainWnd(std::move(frame));
     m_profile = std::make_unique<UserIniProfile>(m_settingsPath);
-    m_scoreOptions = std::make_unique<ScoreOptionsRunner>();
+    m_scoreOptions = std::make_unique<NoScoreOptionsDialog>();
     m_docServices = std::make_unique<DocServices>(
         DocServices{m_seq, *mainFrame, *this, *m_profile, m_random, *m_scoreOptions, nullptr});
     CMavDoc::InstallServices(m_docServices.get());
+    CPhraseVw::InstallServices(&g_phraseServices);
     if (!mainFrame->Create(kProgramTitle, IDR_MAINFRAME))
         return false;
 
