@@ -8,6 +8,7 @@
 #include "framework/QtBackend.h"
 #include "framework/StringTable.h"
 #include "shell/MainFrame.h"
+#include "shell/ScoreDlg.h"
 #include "shell/ShellResources.h"
 #include "shell/WindowPlacement.h"
 #include "training/ChordVw.h"
@@ -100,12 +101,6 @@ PhraseServices g_phraseServices;
 
 } // namespace
 
-// Until the score options dialog exists, the command leaves the options as they are.
-class CMavApp::NoScoreOptionsDialog : public ScoreOptionsDialog {
-public:
-    bool Run(ScoreOptions&) override { return false; }
-};
-
 CMavApp* GetMavApp() {
     return g_mavApp;
 }
@@ -117,6 +112,7 @@ CMavApp::CMavApp(std::vector<std::string> arguments)
     OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8, &CMavApp::OnOpenRecentFile);
     OnCommand(ID_FILE_NEW, &CMavApp::OnFileNew);
     OnUpdateCommand(ID_FILE_NEW, &CMavApp::OnUpdateFileNew);
+    RegisterOptionCommands();
 }
 
 CMavApp::~CMavApp() {
@@ -211,7 +207,7 @@ bool CMavApp::InitInstance() {
     CMainFrame* mainFrame = frame.get();
     SetMainWnd(std::move(frame));
     m_profile = std::make_unique<UserIniProfile>(m_settingsPath);
-    m_scoreOptions = std::make_unique<NoScoreOptionsDialog>();
+    m_scoreOptions = std::make_unique<ScoreOptionsRunner>();
     m_docServices = std::make_unique<DocServices>(
         DocServices{m_seq, *mainFrame, *this, *m_profile, m_random, *m_scoreOptions, nullptr});
     CMavDoc::InstallServices(m_docServices.get());
