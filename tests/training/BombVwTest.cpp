@@ -1,17 +1,14 @@
 // The timer pane: the bomb's fall, the pass line, the shields gauge and the hit graph as data, and
 // the pane drawn into a canvas mid-fall.
 
+#include "ReferenceImage.h"
 #include "score/ScoreTestCanvas.h"
-#include "support/PngFile.h"
 #include "support/RecordingMessageHook.h"
 
 #include "training/BombVw.h"
 #include "training/NoteGame.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -126,10 +123,7 @@ TEST_F(BombPaneTest, MessagesDriveTheFallAndTheGraph) {
     pane.OnShieldsInfo(0, 40);
     EXPECT_EQ(pane.Shields(), 40);
 
-    const char* dir = std::getenv("MAVON_PICTURES");
-    const std::filesystem::path out = dir ? dir : "/tmp/noteview";
-    std::filesystem::create_directories(out);
-    EXPECT_TRUE(testing_support::WritePng(*canvas.bitmap, (out / "timer_pane.png").string()));
+    training_test::ExpectReferenceImage(*canvas.bitmap, "timer_pane");
 
     // The bomb's square holds the blue disc; erasing it on a pause restores the background.
     const gdi::COLORREF centre = canvas.At(144, pane.Fall().y + 4);
