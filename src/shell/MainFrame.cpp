@@ -281,10 +281,12 @@ int CMainFrame::RestoreWindowState(int showCmd) {
     const ScreenMetrics metrics = DesktopMetrics();
     WindowPlacement placement = ParseWindowPlacement(
         App().GetProfileString(kWindowSettings, kMainWindowState, ""), metrics);
-    // A window saved on a screen that is gone would open where nobody sees it.
-    const std::vector<gdi::Rect> screens = AvailableScreens();
-    if (!screens.empty() && !RectMeetsAScreen(placement.normal, screens))
+    if (placement.normal.IsEmpty())
         placement = DefaultWindowPlacement(metrics);
+    // Qt opens a window where it is told, also on a screen that is no longer there: keep it on
+    // the screens attached now. Wayland ignores positions; only the size is limited there.
+    const bool canPlace = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    placement.normal = ClampToScreens(placement.normal, AvailableScreens(), canPlace);
     if (showCmd != fw::SW_SHOWNORMAL)
         placement.showCmd = static_cast<std::uint32_t>(showCmd);
     fw::WindowPlacement record;

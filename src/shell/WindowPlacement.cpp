@@ -2,7 +2,11 @@
 
 #include "lesson/ParseNextInt.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -10,6 +14,55 @@ constexpr std::int32_t kPlacementMark = 12;
 
 std::uint32_t ShowCommandOf(std::uint32_t command) {
     return command == kShowMaximized ? kShowMaximized : kShowNormal;
+}
+
+std::int64_t Area(const gdi::Rect& r) {
+    return r.IsEmpty() ? 0 : std::int64_t{r.Width()} * r.Height();
+}
+
+bool Contains(const gdi::Rect& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Whether every pixel of `rect` lies on some screen: the rectangle cut at every screen edge
+// inside it, each piece checked at its corner.
+bool CoveredByScreens(const gdi::Rect& rect, std::span<const gdi::Rect> screens) {
+    std::vector<int> xs{rect.left, rect.right};
+    std::vector<int> ys{rect.top, rect.bottom};
+    for (const gdi::Rect& s : screens) {
+        for (int x : {s.left, s.right})
+            if (x > rect.left && x < rect.right)
+                xs.push_back(x);
+        for (int y : {s.top, s.bottom})
+            if (y > rect.top && y < rect.bottom)
+                ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+        for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+            if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1])
+                continue;
+            const bool on = std::any_of(screens.begin(), screens.end(), [&](const gdi::Rect& s) {
+                return Contains(s, xs[i], ys[j]);
+            });
+            if (!on)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Squared gap between two rectangles (0 when they touch or overlap).
+std::int64_t GapSquared(const gdi::Rect& a, const gdi::Rect& b) {
+    const std::int64_t dx = std::max({0, b.left - a.right, a.left - b.right});
+    const std::int64_t dy = std::max({0, b.top - a.bottom, a.top - b.bottom});
+    return dx * dx + dy * dy;
+}
+
+// `value` moved into [low, high - size], the low edge winning when the range is too small.
+int Slide(int value, int size, int low, int high) {
+    return std::max(low, std::min(value, high - size));
 }
 
 } // namespace
@@ -77,4 +130,41 @@ bool RectMeetsAScreen(const gdi::Rect& rect, std::span<const gdi::Rect> screens)
             return true;
     }
     return false;
+}
+
+gdi::Rect ClampToScreens(const gdi::Rect& rect, std::span<const gdi::Rect> screens, bool canPlace) {
+    std::vector<gdi::Rect> usable;
+    for (const gdi::Rect& s : screens)
+        if (!s.IsEmpty())
+            usable.push_back(s);
+    if (rect.IsEmpty() || usable.empty())
+        return rect;
+    if (!canPlace) {
+        int width = 0, height = 0;
+        for (const gdi::Rect& s : usable) {
+            width = std::max(width, s.Width());
+            height = std::max(height, s.Height());
+        }
+        return {rect.left, rect.top, rect.left + std::min(rect.Width(), width),
+                rect.top + std::min(rect.Height(), height)};
+    }
+    if (CoveredByScreens(rect, usable))
+        return rect;
+    const gdi::Rect* best = &usable.front();
+    std::int64_t bestOverlap = -1;
+    std::int64_t bestGap = std::numeric_limits<std::int64_t>::max();
+    for (const gdi::Rect& s : usable) {
+        const std::int64_t overlap = Area(gdi::IntersectRect(rect, s));
+        const std::int64_t gap = GapSquared(rect, s);
+        if (overlap > bestOverlap || (overlap == 0 && bestOverlap == 0 && gap < bestGap)) {
+            best = &s;
+            bestOverlap = overlap;
+            bestGap = gap;
+        }
+    }
+    const int width = std::min(rect.Width(), best->Width());
+    const int height = std::min(rect.Height(), best->Height());
+    const int left = Slide(rect.left, width, best->left, best->right);
+    const int top = Slide(rect.top, height, best->top, best->bottom);
+    return {left, top, left + width, top + height};
 }

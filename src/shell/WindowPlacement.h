@@ -57,3 +57,13 @@ std::string FormatMessageWindowPos(const gdi::Rect& rect);
 // True when `rect` is not empty and overlaps one of the screens' available areas. A window whose
 // saved rectangle fails this would open where nobody sees it.
 bool RectMeetsAScreen(const gdi::Rect& rect, std::span<const gdi::Rect> screens);
+
+// Where a saved window rectangle opens on the screens attached now (their available areas, in
+// screen coordinates). A rectangle lying wholly on the screens (also across two of them) stays
+// as it is. Otherwise it goes onto the screen it overlaps most, or the nearest one when it
+// overlaps none, shrunk to that screen where it is larger and moved just far enough to lie on it.
+// With `canPlace` false (Wayland: the compositor places windows, a position means nothing) the
+// position is kept and only the size is limited to the largest screen. An empty rectangle, or no
+// screens, comes back unchanged.
+gdi::Rect ClampToScreens(const gdi::Rect& rect, std::span<const gdi::Rect> screens,
+                         bool canPlace = true);

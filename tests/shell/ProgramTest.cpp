@@ -572,14 +572,48 @@ TEST_F(ProgramTest, EveryWayOfClosingALessonStopsTheSequencerFirst) {
 }
 
 TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
+    // Saved on a screen that is gone: it opens on the screen there is, at its saved size.
     PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 5000 5000 5600 5400\n");
     ASSERT_TRUE(Start());
     const QMainWindow* window = fw::QtFrameWindow(Frame());
     ASSERT_NE(window, nullptr);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_LT(window->pos().x(), 50);
-    EXPECT_LT(window->pos().y(), 50);
-    EXPECT_GT(window->width(), screen.width() / 2);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->geometry())) << window->geometry().x();
+    EXPECT_EQ(window->size(), QSize(600, 400));
+    Exit();
+
+    // Nothing saved, or a value in another format: the window nearly fills the screen.
+    for (const char* saved : {"", "11 0 1 -1 -1 -4 -4 40 30 640 430", "12 0 1"}) {
+        SCOPED_TRACE(saved);
+        PutSettings(std::string("[WindowSettings]\nMainWindowState=") + saved + "\n");
+        ASSERT_TRUE(Start());
+        EXPECT_FALSE(Frame().IsZoomed());
+        EXPECT_GT(fw::QtFrameWindow(Frame())->width(), screen.width() * 9 / 10);
+        Exit();
+    }
+
+    // Where it was left, and the toolbars as they were left.
+    PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 40 30 640 430\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(fw::QtFrameWindow(Frame())->geometry(), QRect(40, 30, 600, 400));
+    EXPECT_EQ(Frame().RestoreWindowState(fw::SW_SHOWMINIMIZED), fw::SW_SHOWMINIMIZED);
+    Frame().ShowWindow(fw::SW_SHOWNORMAL);
+    Frame().TupletToolBar()->ShowBar(false);
+    Frame().MainToolBar()->DockAt(fw::ControlBar::Dock::Left);
+    ProcessEvents();
+    Exit();
+    EXPECT_EQ(Profile(Settings(), "WindowSettings", "MainWindowState"),
+              "12 0 1 -1 -1 -4 -4 40 30 640 430");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Frame().TupletToolBar()->IsBarShown());
+    EXPECT_EQ(Frame().MainToolBar()->GetDock(), fw::ControlBar::Dock::Left);
+    Frame().TupletToolBar()->ShowBar(true);
+    Frame().MainToolBar()->DockAt(fw::ControlBar::Dock::Top);
+    ProcessEvents();
+    Exit();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().TupletToolBar()->IsBarShown());
+    EXPECT_EQ(Frame().MainToolBar()->GetDock(), fw::ControlBar::Dock::Top);
     Exit();
 
     // Closed maximised: it opens maximised again, and restoring gives the saved normal place.
@@ -590,6 +624,22 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
     EXPECT_EQ(Profile(Settings(), "WindowSettings", "MainWindowState").substr(0, 6), "12 2 3");
     EXPECT_NE(Profile(Settings(), "WindowSettings", "MainWindowState").find(" 40 30 640 430"),
               std::string::npos);
+
+    // Restoring the maximised window gives the saved normal place; closed minimised after being
+    // maximised, it is written normal and opens normal.
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Frame().IsZoomed());
+    Frame().ShowWindow(fw::SW_RESTORE);
+    ProcessEvents();
+    EXPECT_EQ(fw::QtFrameWindow(Frame())->geometry(), QRect(40, 30, 600, 400));
+    Frame().ShowWindow(fw::SW_SHOWMAXIMIZED);
+    Frame().ShowWindow(fw::SW_MINIMIZE);
+    ProcessEvents();
+    Exit();
+    EXPECT_EQ(Profile(Settings(), "WindowSettings", "MainWindowState").substr(0, 6), "12 0 1");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Frame().IsZoomed());
+    EXPECT_FALSE(Frame().IsIconic());
 }
 
 TEST_F(ProgramTest, StatusPanesToolTipsAndPlaybackChoices) {

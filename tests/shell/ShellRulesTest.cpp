@@ -104,4 +104,35 @@ TEST(WindowPlacement, MessageWindowPositionAndScreens) {
     EXPECT_FALSE(RectMeetsAScreen({0, 0, 100, 100}, {}));
 }
 
+// Screens of different sizes: a wide one, a smaller one to its right whose bottom ends higher,
+// and one stacked above the first (negative coordinates).
+TEST(WindowPlacement, ASavedRectangleIsClampedToTheScreensAttachedNow) {
+    const std::vector<gdi::Rect> screens = {
+        {0, 0, 1920, 1080}, {1920, 0, 3200, 1024}, {0, -900, 1600, 0}};
+    struct Case {
+        const char* name;
+        gdi::Rect saved;
+        gdi::Rect opens;
+    };
+    const Case cases[] = {
+        {"on one screen", {100, 80, 900, 680}, {100, 80, 900, 680}},
+        {"across two screens", {1500, 100, 2300, 700}, {1500, 100, 2300, 700}},
+        {"on the screen above", {200, -800, 1000, -200}, {200, -800, 1000, -200}},
+        {"into the corner no screen covers", {1700, 600, 2300, 1060}, {1920, 564, 2520, 1024}},
+        {"partly off the left edge", {-300, 100, 500, 700}, {0, 100, 800, 700}},
+        {"on a screen unplugged", {4000, 300, 4800, 900}, {2400, 300, 3200, 900}},
+        {"far below every screen", {300, 5000, 1100, 5600}, {300, 480, 1100, 1080}},
+        {"larger than any screen", {-50, -50, 2500, 1500}, {0, 0, 1920, 1080}},
+        {"empty", {50, 50, 50, 400}, {50, 50, 50, 400}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClampToScreens(c.saved, screens), c.opens) << c.name;
+    EXPECT_EQ(ClampToScreens({4000, 300, 4800, 900}, {}), (gdi::Rect{4000, 300, 4800, 900}));
+
+    // Without placing (Wayland): the position stays, the size is that of the largest screen.
+    EXPECT_EQ(ClampToScreens({4000, 300, 4800, 900}, screens, false),
+              (gdi::Rect{4000, 300, 4800, 900}));
+    EXPECT_EQ(ClampToScreens({0, 0, 2500, 1500}, screens, false), (gdi::Rect{0, 0, 1920, 1080}));
+}
+
 } // namespace
