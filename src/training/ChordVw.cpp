@@ -114,12 +114,8 @@ void CChordVw::OnInitialUpdate() {
     }
     WithDc([&](gdi::DeviceContext& dc) { UpdateBackground(dc); });
 
-    fw::Frame* frame = GetParentFrame();
-    if (frame && frame->GetParent()) {
-        const gdi::Rect area = frame->GetParent()->GetClientRect();
-        frame->MoveWindow(area.left, area.top, area.Width(),
-                          std::min(area.Height(), GetIdealHeight()));
-    }
+    // The frame keeps the place the program's frames give it (GetIdealHeight is the height that
+    // shows both staves).
 
     UpdateKeySignature(0);
     m_noteRenderer.GetStaff(0)->SetClef(kClefTreble);
