@@ -51,7 +51,8 @@ inline std::vector<CommandRow> CommandTable() {
          "Open a Lesson File\nOpen"},
         {ID_FILE_CLOSE, kMenu4 | kMenu5, {}, false, -1, H::Framework,
          "Close the active document"},
-        {ID_FILE_SAVE, 0, {{Qt::Key_S, C}}, false, -1, H::Nobody, "Save the active document"},
+        // The framework's save leaves the lesson file as it was.
+        {ID_FILE_SAVE, 0, {{Qt::Key_S, C}}, false, -1, H::Framework, "Save the active document"},
         {ID_FILE_PRINT, 0, {{Qt::Key_P, C}}, false, -1, H::Framework,
          "Print the active document"},
         {ID_FILE_MRU_FILE1, kAllMenus, {}, false, -1, H::App, nullptr},

@@ -3,6 +3,7 @@
 // bindings (also while a verdict is shown), and the MIDI dialogs as the user sees them.
 
 #include "CommandTable.h"
+#include "EngineMidi.h"
 #include "ShellMidiFake.h"
 
 #include "framework/Dialog.h"
@@ -27,10 +28,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -38,7 +41,9 @@ namespace {
 
 using shell_test::CommandRow;
 using shell_test::CommandTable;
+using shell_test::EngineMidi;
 using shell_test::Handler;
+using shell_test::Silent;
 
 void ProcessEvents() {
     for (int i = 0; i < 3; ++i) {
@@ -46,39 +51,6 @@ void ProcessEvents() {
         platform::DispatchPostedMessages();
     }
 }
-
-// The main frame's library calls on a Sequencer of the test's own, whose loopback keyboard the
-// test can play (the process-wide library keeps its devices to itself).
-class EngineMidi final : public ShellMidi {
-public:
-    explicit EngineMidi(seq::Sequencer& s) : m_s(s) {}
-    int GetMidiDevices(MidiDeviceTable* d) override { return m_s.SeqGetMidiDevices(d); }
-    int InitMidi(int force) override { return m_s.SeqInitMidi(force); }
-    int SuspendMidi(int close, MidiDeviceTable* r) override { return m_s.SeqSuspendMidi(close, r); }
-    int ResetMidiIn() override { return m_s.SeqResetMidiIn(); }
-    int EnableMidiIn(int on) override { return m_s.SeqEnableMidiIn(on); }
-    int ClearTimers() override { return m_s.SeqClearTimers(); }
-    int SetMidiKeyBindings(MidiKeyBindings* b) override { return m_s.SeqSetMidiKeyBindings(b); }
-    int SetMidiKeyBindingsNotify(platform::HWND w) override {
-        return m_s.SeqSetMidiKeyBindingsNotify(w);
-    }
-    int Capture2On(platform::HWND w) override { return m_s.SeqCapture2On(w); }
-    int Capture2Off() override { return m_s.SeqCapture2Off(); }
-    int SetMetronome(MetronomeSettings* m) override { return m_s.SeqSetMetronome(m); }
-    int PlayMetronomeEvent(std::uint16_t d, TrackEvent* e, int midi, int wav, int accent) override {
-        return m_s.SeqPlayMetronomeEvent(d, e, midi, wav, accent);
-    }
-
-private:
-    seq::Sequencer& m_s;
-};
-
-class Silent final : public platform::SoundPlayer {
-public:
-    bool Load(const std::string&, const std::string&) override { return true; }
-    bool Play(const std::string&, bool) override { return true; }
-    bool IsPlaying() override { return false; }
-};
 
 class CommandsGuiTest : public testing::Test {
 protected:
@@ -227,6 +199,43 @@ TEST_F(KeyBindingTest, TheSpareBindingsAndDisabledBindingsDoNothing) {
     Play(72);
     ProcessEvents();
     EXPECT_EQ(Stage(), first);
+}
+
+// The frame's window timer and posted resume around the devices' hand-over.
+TEST_F(KeyBindingTest, SharedDevicesAreHandedOverOnlyWhenTheFocusStaysAway) {
+    ASSERT_NE(ActiveDoc(), nullptr);
+    MidiSettings* record = m_app->GetMidiDevices();
+    ASSERT_NE(record, nullptr);
+    record->ShareMidiDevs = 1;
+    auto wait = [](int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    Bind(72);
+    const int first = Stage();
+    Frame().OnActivateApp(false);
+    EXPECT_TRUE(m_keyboard.Inject(0, 0x004880u)); // still open right after losing the focus
+    Frame().OnActivateApp(true); // a window of our own took the focus for a moment
+    wait(2 * kActivationDebounceMs);
+    EXPECT_EQ(Frame().GetMidiStatus(), 2);
+    Play(72);
+    ProcessEvents();
+    EXPECT_EQ(Stage(), first + 1);
+
+    Frame().OnActivateApp(false);
+    wait(2 * kActivationDebounceMs);
+    EXPECT_EQ(Frame().GetMidiStatus(), 1);
+    EXPECT_FALSE(m_keyboard.Inject(0, 0x604890)); // the keyboard is free for another program
+
+    Frame().OnActivateApp(true);
+    ProcessEvents();
+    EXPECT_EQ(Frame().GetMidiStatus(), 2);
+    Play(72); // the bindings came back with the devices
+    ProcessEvents();
+    EXPECT_EQ(Stage(), first + 2);
 }
 
 // The two dialogs as the user sees them, for review; written to MAVON_SHOT_DIR when it is set.
