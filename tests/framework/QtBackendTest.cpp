@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <thread>
 
 namespace fwtest {
@@ -295,10 +296,15 @@ TEST_F(GuiTest, AnIdleProgramSleepsAndAWindowTimerWakesTheIdlePass) {
     ASSERT_TRUE(ticker.CreateWindowOf(fw::WindowKind::Other, main));
     ticker.SetTimer(1, 50);
     const int before = app->m_idles;
+    const auto start = std::chrono::steady_clock::now();
     RunLoopFor(500);
-    // The timer's calls wake the pass, which is throttled to one per 100 ms.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+    // The timer's calls wake the pass, which is throttled to one per 100 ms of the time the loop
+    // really ran (a slow build runs it longer than asked).
     EXPECT_GE(app->m_idles - before, 1);
-    EXPECT_LE(app->m_idles - before, 6);
+    EXPECT_LE(app->m_idles - before, elapsed / 100 + 1);
     ticker.DestroyWindow();
     m_app = std::move(app);
 }

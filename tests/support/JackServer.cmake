@@ -8,7 +8,7 @@
 # mavon_add_midi_test(<name> SOURCES <files...> LIBS <targets...>) builds a GoogleTest executable
 # whose cases carry the label midi, require the fixture, run one at a time (they share the
 # server's port list) and see JACK_DEFAULT_SERVER. Under ThreadSanitizer, what happens inside the
-# JACK and RtMidi libraries is not reported (TsanJackSuppressions.cpp). A case that creates MIDI devices itself asks
+# JACK and RtMidi libraries is not reported (TsanSuppressions.cpp). A case that creates MIDI devices itself asks
 # for the JACK backend by name: CreateMidiDeviceService("jack").
 
 string(MD5 _mavon_build_hash "${CMAKE_BINARY_DIR}")
@@ -30,7 +30,7 @@ set_tests_properties(jack_server_stop PROPERTIES FIXTURES_CLEANUP jack_server LA
 
 function(mavon_add_midi_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TsanJackSuppressions.cpp)
+    add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} mavon_test_support GTest::gtest_main
                                           mavon_warnings)
     gtest_discover_tests(${name}
