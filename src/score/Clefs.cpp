@@ -44,19 +44,8 @@ int CStaff::DrawClef(gdi::DeviceContext& dc, int x, int mode) const {
         return 0;
     const int left = m_xStart + x;
     const int top = m_topY - 16;
-    if (mode == kModeErase) {
-        const gdi::COLORREF window = gdi::GetSysColor(gdi::SysColor::Window);
-        auto pen = gdi::CreatePen(gdi::PenStyle::Solid, 1, window);
-        auto brush = gdi::CreateSolidBrush(window);
-        if (!pen || !brush)
-            return 0;
-        const gdi::Pen* oldPen = dc.SelectObject(pen.get());
-        const gdi::Brush* oldBrush = dc.SelectObject(brush.get());
-        dc.Rectangle(left, top, left + 24, m_topY + 48);
-        dc.SelectObject(oldBrush);
-        dc.SelectObject(oldPen);
-        return 1;
-    }
+    if (mode == kModeErase)
+        return PaintWindowColour(dc, left, top, left + 24, m_topY + 48) ? 1 : 0;
     DrawResource(dc, m_clef == kClefTreble ? kTrebleClefResource : kBassClefResource, left, top);
     return 1;
 }

@@ -120,6 +120,20 @@ int DrawTransparentBitmapEx(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, g
     return DrawTransparent(dc, bitmap, &save, x, y, transparent);
 }
 
+bool PaintWindowColour(gdi::DeviceContext& dc, int left, int top, int right, int bottom) {
+    const gdi::COLORREF window = gdi::GetSysColor(gdi::SysColor::Window);
+    auto pen = gdi::CreatePen(gdi::PenStyle::Solid, 1, window);
+    auto brush = gdi::CreateSolidBrush(window);
+    if (!pen || !brush)
+        return false;
+    const gdi::Pen* oldPen = dc.SelectObject(pen.get());
+    const gdi::Brush* oldBrush = dc.SelectObject(brush.get());
+    dc.Rectangle(left, top, right, bottom);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+    return true;
+}
+
 // Glyph primitives of the renderer
 
 bool CScoreRenderer::PaintHighlight(gdi::DeviceContext& dc, int left, int top, int right,
@@ -189,19 +203,8 @@ int CScoreRenderer::DrawNoteheadOpaque(gdi::DeviceContext& dc, const gdi::Bitmap
                                        int y, int mode) const {
     if (mode < 0 || mode >= kNoteheadCells)
         return 0;
-    if (mode == kModeErase) {
-        const gdi::COLORREF window = gdi::GetSysColor(gdi::SysColor::Window);
-        auto pen = gdi::CreatePen(gdi::PenStyle::Solid, 1, window);
-        auto brush = gdi::CreateSolidBrush(window);
-        if (!pen || !brush)
-            return 0;
-        const gdi::Pen* oldPen = dc.SelectObject(pen.get());
-        const gdi::Brush* oldBrush = dc.SelectObject(brush.get());
-        dc.Rectangle(x, y, x + 9, y + 8);
-        dc.SelectObject(oldBrush);
-        dc.SelectObject(oldPen);
-        return 1;
-    }
+    if (mode == kModeErase)
+        return PaintWindowColour(dc, x, y, x + 9, y + 8) ? 1 : 0;
     if (!strip)
         return 0;
     SourceContext source(*strip);

@@ -24,3 +24,7 @@ int DrawTransparentBitmap(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, int
 // the bitmap's size), so that copying `save` back to (x, y) later restores the screen.
 int DrawTransparentBitmapEx(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, gdi::Bitmap& save,
                             int x, int y, gdi::COLORREF transparent);
+
+// Paints the rectangle in the window colour, outline and inside, restoring the context's pen and
+// brush. False, and nothing painted, when the pen or the brush cannot be made.
+bool PaintWindowColour(gdi::DeviceContext& dc, int left, int top, int right, int bottom);
