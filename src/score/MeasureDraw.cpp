@@ -12,12 +12,6 @@
 
 namespace {
 
-std::int32_t MeasureTicks(const CScoreItemList& chords, const MetreRules& rules) {
-    const std::int32_t l =
-        chords.m_measureLength > 0 ? chords.m_measureLength : rules.measureLength;
-    return std::clamp<std::int32_t>(l, 1, std::numeric_limits<std::uint16_t>::max());
-}
-
 int XAt(int x0, std::int64_t tick, int width, std::int32_t measure) {
     return x0 + static_cast<int>(tick * width / measure);
 }
@@ -63,13 +57,7 @@ int CScoreRenderer::DrawStaffMeasure(gdi::DeviceContext& dc, int n, const CScore
             continue;
         auto& chord = static_cast<CChordItem&>(item);
         const int k = layout.FindTuplet(chord.m_start, nullptr, nullptr, nullptr, nullptr);
-        int head = 0;
-        int dotted = 0;
-        const std::int32_t value = NoteheadKind(chord.m_length, k, head, dotted);
-        chord.m_displayValue = value;
-        chord.m_layout.displayValue = value;
-        chord.m_layout.noteheadKind = head;
-        chord.m_layout.dotted = dotted;
+        chord.m_displayValue = LayoutNotehead(*this, chord, k);
         if (staff->LayoutChord(chord, chord.m_layout, 1))
             layout.m_widestChord = std::max(layout.m_widestChord, chord.GetWidth());
     }
@@ -184,13 +172,7 @@ int CScoreRenderer::DrawResultMeasure(gdi::DeviceContext& dc, int n, const CScor
 
     const auto prepare = [&](CChordItem& chord) {
         ChooseStemDirection(n, chord);
-        int head = 0;
-        int dotted = 0;
-        const std::int32_t value = NoteheadKind(chord.m_length, 0, head, dotted);
-        chord.m_displayValue = value;
-        chord.m_layout.displayValue = value;
-        chord.m_layout.noteheadKind = head;
-        chord.m_layout.dotted = dotted;
+        chord.m_displayValue = LayoutNotehead(*this, chord, 0);
         staff->LayoutChord(chord, chord.m_layout, 1);
         chord.m_x = XAt(x0, chord.m_start, width, L);
         chord.m_layout.headX = chord.m_x;

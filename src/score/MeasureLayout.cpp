@@ -165,16 +165,21 @@ int CScoreLine::Justify(std::int32_t width) {
 
 // ---- Items of a measure
 
-namespace {
-
-// The measure's length: the list's own, or the rules' for a list that holds none.
 std::int32_t MeasureTicks(const CScoreItemList& chords, const MetreRules& rules) {
     const std::int32_t l =
         chords.m_measureLength > 0 ? chords.m_measureLength : rules.measureLength;
     return std::clamp<std::int32_t>(l, 1, kMaxItemLength);
 }
 
-} // namespace
+std::int32_t LayoutNotehead(const CScoreRenderer& renderer, CChordItem& chord, int tupletKind) {
+    int head = 0;
+    int dotted = 0;
+    const std::int32_t value = renderer.NoteheadKind(chord.m_length, tupletKind, head, dotted);
+    chord.m_layout.displayValue = value;
+    chord.m_layout.noteheadKind = head;
+    chord.m_layout.dotted = dotted;
+    return value;
+}
 
 int CScoreRenderer::AddTrackItems(const CScoreItemList& chords, CScoreLayout& prelim,
                                   MetrePair /*metre*/, CChordItem& carried) const {
@@ -427,12 +432,7 @@ int CScoreRenderer::MeasureWidth(int n, const CScoreItemList& chords, MetrePair 
         }
         auto& chord = static_cast<CChordItem&>(item);
         ChooseStemDirection(n, chord);
-        int head = 0;
-        int dotted = 0;
-        chord.m_layout.displayValue =
-            NoteheadKind(chord.m_length, TupletKindAt(layout, chord.m_start), head, dotted);
-        chord.m_layout.noteheadKind = head;
-        chord.m_layout.dotted = dotted;
+        LayoutNotehead(*this, chord, TupletKindAt(layout, chord.m_start));
         if (staff->LayoutChord(chord, chord.m_layout, 1)) {
             widest = std::max<std::int64_t>(widest, chord.GetWidth());
             if (i == 0)

@@ -28,6 +28,18 @@ inline constexpr std::int32_t kSignatureInset = 3;
 // A tie leaving the last measure of a line ends this far past the note area.
 inline constexpr std::int32_t kTieOutOfLine = 10;
 
+class CChordItem;
+class CScoreItemList;
+class CScoreRenderer;
+
+// A measure's length in ticks: the list's own, or the rules' for a list that holds none; 1 to
+// 65535.
+std::int32_t MeasureTicks(const CScoreItemList& chords, const MetreRules& rules);
+
+// Puts the display value of a chord's length, its notehead kind and dot into its layout (tuplet
+// kind 0 for none); answers the display value.
+std::int32_t LayoutNotehead(const CScoreRenderer& renderer, CChordItem& chord, int tupletKind);
+
 // The metre the layout rules take: at least 1 beat, a denominator of 1 to 32.
 inline MetrePair EngineMetre(MetrePair metre) {
     MetrePair m;
