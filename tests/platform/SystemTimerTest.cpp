@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -84,20 +86,27 @@ TEST(SystemTimerTest, PeriodicTicksNeverComeEarly) {
 // One callback that overruns by many periods delays the ticks behind it but not their deadlines:
 // they catch up, where a timer that counted from the late tick would be an overrun behind for good.
 TEST(SystemTimerTest, AnOverrunOnceDoesNotShiftLaterDeadlines) {
-    auto timers = CreateSystemTimerService();
-    Ticker t;
-    t.timers = timers.get();
-    t.overrunAt = 3;
-    t.overrun = 60ms;
-    const std::int64_t start = SteadyNs();
-    UINT id = t.Start(2, TIME_PERIODIC);
-    ASSERT_NE(id, 0u);
-    ASSERT_TRUE(WaitFor([&] { return t.ticks >= 61; }));
-    EXPECT_EQ(timers->KillEvent(id), MMSYSERR_NOERROR);
-    std::lock_guard lock(t.mutex);
-    // Tick 60 is due at 120 ms; counted from the late tick it could not come before 180 ms.
-    EXPECT_GE(t.times[59] - start, 120'000'000);
-    EXPECT_LT(t.times[59] - start, 180'000'000);
+    // Tick 60 is due at 120 ms. Had the overrun shifted the deadlines, counting from the late
+    // tick it could never come before 180 ms; a busy machine can only make it later. So one of
+    // a few tries coming in before 180 ms shows the deadlines stayed, and none ever does if
+    // they moved.
+    std::int64_t best = INT64_MAX;
+    for (int attempt = 0; attempt < 3 && best >= 180'000'000; ++attempt) {
+        auto timers = CreateSystemTimerService();
+        Ticker t;
+        t.timers = timers.get();
+        t.overrunAt = 3;
+        t.overrun = 60ms;
+        const std::int64_t start = SteadyNs();
+        UINT id = t.Start(2, TIME_PERIODIC);
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(WaitFor([&] { return t.ticks >= 61; }));
+        EXPECT_EQ(timers->KillEvent(id), MMSYSERR_NOERROR);
+        std::lock_guard lock(t.mutex);
+        EXPECT_GE(t.times[59] - start, 120'000'000);
+        best = std::min(best, t.times[59] - start);
+    }
+    EXPECT_LT(best, 180'000'000);
 }
 
 TEST(SystemTimerTest, KillWaitsForARunningCallbackAndStopsTheTimer) {
