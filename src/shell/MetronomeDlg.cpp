@@ -44,8 +44,7 @@ fw::DialogLayout MetronomeLayout() {
         items.push_back({ControlKind::Edit, b.dur, "", x + 50, 98, 36, 12, fw::kGroup});
         items.push_back({ControlKind::Label, fw::IDC_STATIC, "Velocity:", x + 7, 116, 40, 9, 0});
         items.push_back({ControlKind::Edit, b.vel, "", x + 50, 114, 30, 12, fw::kGroup});
-        items.push_back({ControlKind::Button, b.test, b.testText, x + 50, 132, 56, 14,
-                         fw::kGroup});
+        items.push_back({ControlKind::Button, b.test, b.testText, x + 50, 132, 56, 14, fw::kGroup});
     }
     const std::vector<fw::DialogItem> rest = {
         {ControlKind::GroupBox, fw::IDC_STATIC, ".wav Metronome", 7, 164, 140, 30, 0},
@@ -60,8 +59,8 @@ fw::DialogLayout MetronomeLayout() {
         {ControlKind::Edit, IDC_COUNT_IN, "", 14, 210, 30, 12, fw::kGroup},
         {ControlKind::Label, fw::IDC_STATIC, "Measures", 48, 212, 40, 9, 0},
         {ControlKind::Label, fw::IDC_STATIC,
-         "Hint: To select a pitch, select an edit box and play the note on your MIDI keyboard",
-         7, 238, 286, 18, 0},
+         "Hint: To select a pitch, select an edit box and play the note on your MIDI keyboard", 7,
+         238, 286, 18, 0},
         {ControlKind::DefaultButton, fw::IDOK, "OK", 187, 272, 50, 14, fw::kGroup},
         {ControlKind::Button, fw::IDCANCEL, "Cancel", 243, 272, 50, 14, 0},
     };
@@ -79,8 +78,7 @@ void ParsePitchText(const std::string& text, std::uint8_t& pitch) {
 
 } // namespace
 
-dMetronome::dMetronome(MidiRecordSource record, const MetronomeSettings& metronome,
-                       ShellMidi& midi)
+dMetronome::dMetronome(MidiRecordSource record, const MetronomeSettings& metronome, ShellMidi& midi)
     : fw::Dialog(MetronomeLayout()), m_record(std::move(record)), m_metronome(metronome),
       m_midi(midi) {}
 

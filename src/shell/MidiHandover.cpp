@@ -92,9 +92,8 @@ void MidiHandover::OnMidiDevices() {
 
 void MidiHandover::GiveKeyBindings(MidiSettings& record) {
     m_midi.SetMidiKeyBindings(&record.keyBindings);
-    m_midi.SetMidiKeyBindingsNotify(record.keyBindings.MidiKeyBindingsEnabled
-                                        ? m_host.KeyBindingWindow()
-                                        : nullptr);
+    m_midi.SetMidiKeyBindingsNotify(
+        record.keyBindings.MidiKeyBindingsEnabled ? m_host.KeyBindingWindow() : nullptr);
 }
 
 void MidiHandover::SetMidiStatus(const MidiDeviceTable& table, int mode) {

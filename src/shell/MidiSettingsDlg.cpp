@@ -41,8 +41,8 @@ fw::DialogLayout MidiSettingsLayout() {
             {ControlKind::Label, IDC_PORT_THRU_NUMBER, "--", 216, 83, 16, 9, 0},
             {ControlKind::Edit, IDC_CHAN_THRU, "", 238, 81, 22, 12, fw::kGroup},
 
-            {ControlKind::GroupBox, fw::IDC_STATIC, "MIDI Control - MIDI Key Bindings", 7, 105,
-             302, 180, 0},
+            {ControlKind::GroupBox, fw::IDC_STATIC, "MIDI Control - MIDI Key Bindings", 7, 105, 302,
+             180, 0},
             {ControlKind::CheckBox, IDC_KEYBINDINGS_ON, "Enable", 14, 118, 36, 10, fw::kGroup},
             {ControlKind::DropList, IDC_PORT_KEYBINDINGS, "", 52, 116, 160, 100, fw::kGroup},
             {ControlKind::Label, IDC_PORT_KEYBINDINGS_NUMBER, "--", 216, 118, 16, 9, 0},
@@ -72,8 +72,8 @@ fw::DialogLayout MidiSettingsLayout() {
                             "Hint: To select a note, select an edit box and play the note on "
                             "your MIDI keyboard",
                             14, 246, 288, 18, 0});
-    layout.items.push_back({ControlKind::DefaultButton, fw::IDOK, "OK", 196, 292, 50, 14,
-                            fw::kGroup});
+    layout.items.push_back(
+        {ControlKind::DefaultButton, fw::IDOK, "OK", 196, 292, 50, 14, fw::kGroup});
     layout.items.push_back({ControlKind::Button, fw::IDCANCEL, "Cancel", 252, 292, 50, 14, 0});
     return layout;
 }
@@ -100,11 +100,16 @@ std::uint8_t PortOf(fw::DialogControls& controls, int combo) {
 } // namespace
 
 const dMidiSettings::NoteField dMidiSettings::kNoteFields[kNoteCount] = {
-    {1102, 1103, "Use Shift Key Note", -1}, {1096, 1098, "Start / Stop", 0},
-    {1108, 1109, "Listen", 1},              {1106, 1107, "Rewind / Restart", 2},
-    {1104, 1105, "Example Section", 5},     {1115, 1114, "Select Section", 8},
-    {1097, 1099, "Note Mode", 3},           {1100, 1101, "Phrase Mode", 4},
-    {1111, 1110, "Next Stage", 6},          {1112, 1113, "Previous Stage", 7},
+    {1102, 1103, "Use Shift Key Note", -1},
+    {1096, 1098, "Start / Stop", 0},
+    {1108, 1109, "Listen", 1},
+    {1106, 1107, "Rewind / Restart", 2},
+    {1104, 1105, "Example Section", 5},
+    {1115, 1114, "Select Section", 8},
+    {1097, 1099, "Note Mode", 3},
+    {1100, 1101, "Phrase Mode", 4},
+    {1111, 1110, "Next Stage", 6},
+    {1112, 1113, "Previous Stage", 7},
 };
 
 dMidiSettings::dMidiSettings(MidiRecordSource record, ShellMidi& midi)
@@ -156,9 +161,9 @@ bool dMidiSettings::OnInitDialog() {
             c.AddString(combo, table.outputs[i].name);
     }
     if (outputs > 0) {
-        for (auto [combo, port] : {std::pair{IDC_PORT_TARGET, &m_portTarget},
-                                   std::pair{IDC_PORT_RESULT, &m_portResult},
-                                   std::pair{IDC_PORT_THRU, &m_portThru}}) {
+        for (auto [combo, port] :
+             {std::pair{IDC_PORT_TARGET, &m_portTarget}, std::pair{IDC_PORT_RESULT, &m_portResult},
+              std::pair{IDC_PORT_THRU, &m_portThru}}) {
             if (*port < 1 || *port > outputs)
                 *port = 1;
             c.SetCurSel(combo, *port - 1);
@@ -328,8 +333,8 @@ void RunMidiSettingsDialog(const MidiRecordSource& source, ShellMidi& midi,
     }
     if (record) {
         midi.SetMidiKeyBindings(&record->keyBindings);
-        midi.SetMidiKeyBindingsNotify(
-            record->keyBindings.MidiKeyBindingsEnabled ? keyBindingWindow : nullptr);
+        midi.SetMidiKeyBindingsNotify(record->keyBindings.MidiKeyBindingsEnabled ? keyBindingWindow
+                                                                                 : nullptr);
     }
     midi.Capture2Off();
 }

@@ -43,8 +43,8 @@ public:
     int Capture2On(platform::HWND window) override;
     int Capture2Off() override;
     int SetMetronome(MetronomeSettings* settings) override;
-    int PlayMetronomeEvent(std::uint16_t deviceIndex, TrackEvent* event, int sendMidi,
-                           int playWav, int accent) override;
+    int PlayMetronomeEvent(std::uint16_t deviceIndex, TrackEvent* event, int sendMidi, int playWav,
+                           int accent) override;
 };
 
 // The process's library.

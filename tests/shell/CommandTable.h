@@ -45,6 +45,7 @@ inline std::vector<CommandRow> CommandTable() {
     using H = Handler;
     constexpr unsigned C = fw::kAccelCtrl, S = fw::kAccelShift, A = fw::kAccelAlt,
                        K = fw::kAccelKeypad;
+    // clang-format off
     return {
         {ID_FILE_NEW, 0, {{Qt::Key_N, C}}, false, -1, H::Framework, "Create a new document"},
         {ID_FILE_OPEN, kAllMenus, {{Qt::Key_O, C}}, true, -1, H::App,
@@ -143,6 +144,7 @@ inline std::vector<CommandRow> CommandTable() {
         {ID_EDIT_UNDO, 0, {{Qt::Key_Z, C}, {Qt::Key_Backspace, A}}, false, -1, H::Nobody,
          nullptr},
     };
+    // clang-format on
 }
 
 } // namespace shell_test

@@ -218,7 +218,7 @@ TEST_F(KeyBindingTest, SharedDevicesAreHandedOverOnlyWhenTheFocusStaysAway) {
     const int first = Stage();
     Frame().OnActivateApp(false);
     EXPECT_TRUE(m_keyboard.Inject(0, 0x004880u)); // still open right after losing the focus
-    Frame().OnActivateApp(true); // a window of our own took the focus for a moment
+    Frame().OnActivateApp(true);                  // a window of our own took the focus for a moment
     wait(2 * kActivationDebounceMs);
     EXPECT_EQ(Frame().GetMidiStatus(), 2);
     Play(72);

@@ -55,10 +55,11 @@ TEST(KeyBindingOnJack, AKeyPlayedOnTheKeyboardClientRunsItsCommand) {
     fs::copy_file(fs::path(MAVON_TEST_LESSONS_DIR) / kDefaultLessonName,
                   folder / "Lessons" / kDefaultLessonName);
 
-    testing_support::JackTestClient keys("shell-keys", testing_support::JackTestClient::Role::Keyboard);
+    testing_support::JackTestClient keys("shell-keys",
+                                         testing_support::JackTestClient::Role::Keyboard);
     ASSERT_TRUE(keys.Ok());
-    std::ofstream(folder / "MavonSeq.INI") << "[MIDI Input Devices]\n0=" << keys.PortName()
-                                           << "\nInDeviceParameters00=0 0\n";
+    std::ofstream(folder / "MavonSeq.INI")
+        << "[MIDI Input Devices]\n0=" << keys.PortName() << "\nInDeviceParameters00=0 0\n";
     std::unique_ptr<platform::TimerService> timer = platform::CreateSystemTimerService();
     std::unique_ptr<platform::MidiDeviceService> jack = platform::CreateMidiDeviceService("jack");
     ASSERT_NE(jack, nullptr) << "no JACK server";

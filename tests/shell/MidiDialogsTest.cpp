@@ -148,9 +148,9 @@ TEST_F(MidiDialogTest, NotesAreTypedByName) {
         std::uint8_t note;
         const char* label;
     };
-    for (const Case& k : {Case{"C 5", 60, "60"}, Case{"c5", 60, "60"}, Case{"Db4", 49, "49"},
-                          Case{"C", 255, "---"}, Case{"None", 255, "---"},
-                          Case{"x9", 255, "---"}}) {
+    for (const Case& k :
+         {Case{"C 5", 60, "60"}, Case{"c5", 60, "60"}, Case{"Db4", 49, "49"}, Case{"C", 255, "---"},
+          Case{"None", 255, "---"}, Case{"x9", 255, "---"}}) {
         SCOPED_TRACE(k.text);
         run.Type(kStartStopEdit, k.text);
         EXPECT_EQ(Text(run, kStartStopNumber), k.label);
@@ -225,9 +225,9 @@ TEST_F(MidiDialogTest, TheCommandSilencesTheBindingsAndGivesThemBackEitherWay) {
         EXPECT_EQ(record.keyBindings.KeyStartStop, ok ? 57 : 48);
         EXPECT_EQ(record.keyBindings.MidiKeyBindingsEnabled, ok ? 0 : 1);
         const std::vector<std::string> tail(midi.calls.end() - 3, midi.calls.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{"SetMidiKeyBindings",
-                                                  ok ? "Notify none" : "Notify window",
-                                                  "Capture2Off"}));
+        EXPECT_EQ(tail,
+                  (std::vector<std::string>{"SetMidiKeyBindings",
+                                            ok ? "Notify none" : "Notify window", "Capture2Off"}));
         EXPECT_EQ(midi.bindings.KeyStartStop, record.keyBindings.KeyStartStop);
     }
     midi.hasTable = false;
@@ -241,8 +241,7 @@ TEST_F(MidiDialogTest, TheCommandSilencesTheBindingsAndGivesThemBackEitherWay) {
 class MetronomeDialogTest : public MidiDialogTest {
 protected:
     MetronomeDialogTest() {
-        metronome = MetronomeSettings{1, 1, 1, 1, 42, 42, 10, 10, {}, 1, 1, 90, 50, {},
-                                      1, 1, 0, 0};
+        metronome = MetronomeSettings{1, 1, 1, 1, 42, 42, 10, 10, {}, 1, 1, 90, 50, {}, 1, 1, 0, 0};
     }
     MetronomeSettings metronome{};
 };
@@ -347,12 +346,11 @@ TEST_F(MetronomeDialogTest, RangesAreChecked) {
         const char* text;
         const char* message;
     };
-    for (const Case& k : {Case{IDC_COUNT_IN, "101", "Please enter an integer between 0 and 100."},
-                          Case{IDC_ACCENT_CHAN, "0", "Please enter an integer between 1 and 16."},
-                          Case{IDC_NORMAL_DUR, "65535",
-                               "Please enter an integer between 0 and 65534."},
-                          Case{IDC_NORMAL_VEL, "128",
-                               "Please enter an integer between 1 and 127."}}) {
+    for (const Case& k :
+         {Case{IDC_COUNT_IN, "101", "Please enter an integer between 0 and 100."},
+          Case{IDC_ACCENT_CHAN, "0", "Please enter an integer between 1 and 16."},
+          Case{IDC_NORMAL_DUR, "65535", "Please enter an integer between 0 and 65534."},
+          Case{IDC_NORMAL_VEL, "128", "Please enter an integer between 1 and 127."}}) {
         SCOPED_TRACE(k.text);
         dMetronome dialog(Source(), metronome, midi);
         dialog.CopyFrom(metronome);
@@ -383,8 +381,8 @@ TEST_F(MetronomeDialogTest, OkStoresAndHandsOverTheRecordCancelLeavesBoth) {
         EXPECT_EQ(metronome.CountIn, ok ? 2 : 1);
         EXPECT_EQ(metronome.WavMetroRecordOn, ok ? 1 : 0);
         EXPECT_EQ(midi.calls.back(), "Capture2Off");
-        const bool handed = std::find(midi.calls.begin(), midi.calls.end(), "SetMetronome") !=
-                            midi.calls.end();
+        const bool handed =
+            std::find(midi.calls.begin(), midi.calls.end(), "SetMetronome") != midi.calls.end();
         EXPECT_EQ(handed, ok);
         if (ok) {
             EXPECT_EQ(midi.metronome.CountIn, 2);

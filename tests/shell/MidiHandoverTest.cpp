@@ -87,8 +87,8 @@ TEST_F(MidiHandoverTest, SharedDevicesAreClosedWhileAwayAndReopenedOnReturn) {
     EXPECT_EQ(Take(), (Calls{"ResetMidiIn"}));
     ASSERT_EQ(host.resumesPosted, 1);
     EXPECT_EQ(handover.OnResumeMidi(0), 1);
-    EXPECT_EQ(Take(), (Calls{"SuspendMidi 0", "ClearTimers", "SetMidiKeyBindings",
-                             "Notify window", "EnableMidiIn 1"}));
+    EXPECT_EQ(Take(), (Calls{"SuspendMidi 0", "ClearTimers", "SetMidiKeyBindings", "Notify window",
+                             "EnableMidiIn 1"}));
     EXPECT_EQ(midi.notify, kFrame);
     EXPECT_EQ(midi.bindings.KeyStartStop, 60);
     EXPECT_EQ(Pane(), 2);
@@ -156,9 +156,9 @@ TEST_F(MidiHandoverTest, TheDeviceCommandStopsTheLessonFirstAndGivesTheBindingsB
         host.states.clear();
         host.record.keyBindings.MidiKeyBindingsEnabled = 1;
         handover.OnMidiDevices();
-        EXPECT_EQ(Take(), (Calls{"StopActiveLesson", "InitMidi 1", "InitMidi 0",
-                                 "ValidateMidiPorts", "ApplyMidiSettings", "SetMidiKeyBindings",
-                                 "Notify window"}));
+        EXPECT_EQ(Take(),
+                  (Calls{"StopActiveLesson", "InitMidi 1", "InitMidi 0", "ValidateMidiPorts",
+                         "ApplyMidiSettings", "SetMidiKeyBindings", "Notify window"}));
         // With sharing on too: the pane shows what was reopened.
         EXPECT_EQ(host.states, (std::vector<int>{2}));
     }

@@ -3,8 +3,8 @@
 // A ShellMidi that records every call (in order, as short texts) and plays a device table:
 // SuspendMidi writes closed or open statuses into the report, GetMidiDevices copies the table.
 
-#include "shell/ShellMidi.h"
 #include "lesson/TrackList.h"
+#include "shell/ShellMidi.h"
 
 #include <string>
 #include <vector>
@@ -87,8 +87,8 @@ public:
     int PlayMetronomeEvent(std::uint16_t device, TrackEvent* event, int sendMidi, int playWav,
                            int accent) override {
         calls.push_back("PlayMetronomeEvent");
-        const std::uint32_t message =
-            event->bytes[0] | event->bytes[1] << 8 | static_cast<std::uint32_t>(event->bytes[2]) << 16;
+        const std::uint32_t message = event->bytes[0] | event->bytes[1] << 8 |
+                                      static_cast<std::uint32_t>(event->bytes[2]) << 16;
         clicks.push_back({device, message, event->duration, sendMidi, playWav, accent});
         return 1;
     }
