@@ -115,6 +115,23 @@ TEST_F(CommandsGuiTest, TheTablesHandlersAreOnTheirObjects) {
     }
 }
 
+// The view rows: what the note view takes in note mode, and everything in phrase mode.
+TEST_F(CommandsGuiTest, TheViewsCommandsReachAViewInEachMode) {
+    ASSERT_NE(ActiveDoc(), nullptr);
+    auto reaches = [&](std::uint32_t id) {
+        return Frame().OnCmdMsg(id, fw::CmdCode::Probe, nullptr);
+    };
+    for (std::uint32_t id : {ID_GAME_STARTSTOP, ID_GAME_REWIND, ID_GAME_NEWSECTION, ID_GAME_PAUSE})
+        EXPECT_TRUE(reaches(id)) << "note mode " << id;
+    Frame().SendCommand(ID_MODE_PHRASE);
+    ProcessEvents();
+    for (const CommandRow& row : CommandTable()) {
+        if (row.handler == Handler::View && row.id != ID_GAME_PAUSE) {
+            EXPECT_TRUE(reaches(row.id)) << "phrase mode " << row.id;
+        }
+    }
+}
+
 class KeyBindingTest : public CommandsGuiTest {
 protected:
     void SetUp() override {
