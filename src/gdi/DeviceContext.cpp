@@ -768,8 +768,7 @@ Size DeviceContext::GetTextExtent(std::string_view text) const {
         return Size{};
     int width = 0;
     for (char c : text)
-        width +=
-            detail::GetGlyph(*font, detail::DecodeCp1252(static_cast<unsigned char>(c))).advance;
+        width += detail::GetGlyph(*font, DecodeCp1252(static_cast<unsigned char>(c))).advance;
     return Size{width, font->Metrics().height};
 }
 
@@ -786,7 +785,7 @@ void DeviceContext::DrawTextLine(int x, int y, std::string_view text) {
     int penX = x;
     for (char c : text) {
         const detail::GlyphImage& g =
-            detail::GetGlyph(*font, detail::DecodeCp1252(static_cast<unsigned char>(c)));
+            detail::GetGlyph(*font, DecodeCp1252(static_cast<unsigned char>(c)));
         const int gx = penX + g.left;
         const int gy = baseline - g.top;
         for (int row = 0; row < g.rows; ++row) {

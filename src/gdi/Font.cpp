@@ -248,7 +248,7 @@ const detail::GlyphImage& detail::GetGlyph(const Font& font, char32_t codePoint)
     return image;
 }
 
-char32_t detail::DecodeCp1252(unsigned char byte) {
+char32_t DecodeCp1252(unsigned char byte) {
     static constexpr char16_t kHigh[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,

@@ -25,8 +25,4 @@ struct GlyphImage {
 // glyph renders as the font's missing-glyph shape or as nothing).
 const GlyphImage& GetGlyph(const Font& font, char32_t codePoint);
 
-// The Unicode code point of a Windows-1252 byte; the five unassigned bytes map to the control
-// characters of the same number.
-char32_t DecodeCp1252(unsigned char byte);
-
 } // namespace gdi::detail

@@ -188,6 +188,10 @@ struct TextMetric {
 
 struct FontFace; // FreeType face and glyph cache, private to Font.cpp
 
+// The Unicode code point of a Windows-1252 byte; the five unassigned bytes map to the control
+// characters of the same number.
+char32_t DecodeCp1252(unsigned char byte);
+
 // A font: a face found by fontconfig at one pixel size, rendered with greyscale antialiasing
 // (also for ClearType requests). Text is Windows-1252 bytes.
 class Font : public GdiObject {

@@ -160,11 +160,11 @@ TEST(TextTest, DrawTextMeasuresLinesAndDropsPrefixMarks) {
 }
 
 TEST(TextTest, Windows1252BytesDecodeToUnicode) {
-    EXPECT_EQ(detail::DecodeCp1252(0x41), U'A');
-    EXPECT_EQ(detail::DecodeCp1252(0x80), U'\u20AC');
-    EXPECT_EQ(detail::DecodeCp1252(0x96), U'\u2013');
-    EXPECT_EQ(detail::DecodeCp1252(0x81), U'\u0081');
-    EXPECT_EQ(detail::DecodeCp1252(0xE9), U'\u00E9');
+    EXPECT_EQ(DecodeCp1252(0x41), U'A');
+    EXPECT_EQ(DecodeCp1252(0x80), U'\u20AC');
+    EXPECT_EQ(DecodeCp1252(0x96), U'\u2013');
+    EXPECT_EQ(DecodeCp1252(0x81), U'\u0081');
+    EXPECT_EQ(DecodeCp1252(0xE9), U'\u00E9');
     auto font = MakeFont("Arial", -12);
     ASSERT_TRUE(font);
     Canvas canvas(4, 4);
