@@ -56,7 +56,7 @@ inline std::vector<CommandRow> CommandTable() {
         {ID_FILE_SAVE, 0, {{Qt::Key_S, C}}, false, -1, H::Framework, "Save the active document"},
         {ID_FILE_PRINT, 0, {{Qt::Key_P, C}}, false, -1, H::Framework,
          "Print the active document"},
-        {ID_FILE_MRU_FILE1, kAllMenus, {}, false, -1, H::App, nullptr},
+        {ID_FILE_MRU_FILE1, kAllMenus, {}, false, -1, H::App, "Open this document"},
         {ID_APP_EXIT, kAllMenus, {}, false, -1, H::Framework,
          "Quit the application; prompts to save documents"},
         {ID_FILE_INFO, kAllMenus, {}, false, -1, H::MainFrame, "File Information"},

@@ -92,6 +92,8 @@ TEST(CommandTable, PromptsAndTooltipsAreTheStringTables) {
             EXPECT_EQ(fw::LoadString(row.id), row.text) << row.id;
         }
     }
+    for (std::uint32_t id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE8; ++id)
+        EXPECT_EQ(fw::LoadString(id), "Open this document") << id;
     // Commands whose prompt is none show nothing of their own.
     for (std::uint32_t id : {ID_GAME_NEXTSTAGE, ID_OPTIONS_NOTEMODE, ID_HELP_SHOWTOOLTIPS})
         EXPECT_EQ(fw::LoadString(id), "") << id;
