@@ -30,11 +30,9 @@ void DrawResource(gdi::DeviceContext& dc, int resource, int x, int y) {
 // The digits of `number` cut from the strip, the first at (x, y), each next 10 pixels on.
 void DrawNumber(gdi::DeviceContext& dc, const gdi::Bitmap& strip, const char* digits, int x,
                 int y) {
-    for (const char* d = digits; *d; ++d, x += kDigitWidth) {
-        auto digit = CopyBitmapRect(strip, kDigitWidth * (*d - '0'), 0, kDigitWidth, kDigitHeight);
-        if (digit)
-            DrawTransparentBitmap(dc, *digit, x, y, kWhite);
-    }
+    for (const char* d = digits; *d; ++d, x += kDigitWidth)
+        DrawTransparentCell(dc, strip, kDigitWidth * (*d - '0'), 0, kDigitWidth, kDigitHeight, x, y,
+                            kWhite);
 }
 
 } // namespace

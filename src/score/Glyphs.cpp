@@ -115,6 +115,15 @@ int DrawTransparentBitmap(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, int
     return DrawTransparent(dc, bitmap, nullptr, x, y, transparent);
 }
 
+int DrawTransparentCell(gdi::DeviceContext& dc, const gdi::Bitmap& strip, int sx, int sy, int width,
+                        int height, int x, int y, gdi::COLORREF transparent) {
+    if (CopyKeyed(dc, strip, sx, sy, width, height, static_cast<std::int16_t>(x),
+                  static_cast<std::int16_t>(y), transparent))
+        return 1;
+    auto cell = CopyBitmapRect(strip, sx, sy, width, height);
+    return cell ? DrawTransparentBitmap(dc, *cell, x, y, transparent) : 0;
+}
+
 int DrawTransparentBitmapEx(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, gdi::Bitmap& save,
                             int x, int y, gdi::COLORREF transparent) {
     return DrawTransparent(dc, bitmap, &save, x, y, transparent);
@@ -181,17 +190,9 @@ int CScoreRenderer::DrawNoteheadTransparent(gdi::DeviceContext& dc, const gdi::B
     }
     if (!strip)
         return 0;
-    int drawn = 0;
-    // The cell straight from the strip where it can; a cell cut short goes through a copy.
-    if (CopyKeyed(dc, *strip, 9 * mode, 0, 9, 8, static_cast<std::int16_t>(x),
-                  static_cast<std::int16_t>(y), kWhite)) {
-        drawn = 1;
-    } else {
-        auto head = CopyBitmapRect(*strip, 9 * mode, 0, 9, 8);
-        if (!head)
-            return 0;
-        drawn = DrawTransparentBitmap(dc, *head, x, y, kWhite);
-    }
+    const int drawn = DrawTransparentCell(dc, *strip, 9 * mode, 0, 9, 8, x, y, kWhite);
+    if (!drawn)
+        return 0;
     if (const gdi::Bitmap* dot = DotGlyph(mode)) {
         for (int i = 0; i < dots && x + 15 + 6 * i < right; ++i)
             DrawTransparentBitmap(dc, *dot, x + 15 + 6 * i, dotY, kWhite);

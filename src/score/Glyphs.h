@@ -20,6 +20,12 @@ std::unique_ptr<gdi::Bitmap> CopyBitmapRect(const gdi::Bitmap& source, int x, in
 int DrawTransparentBitmap(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, int x, int y,
                           gdi::COLORREF transparent);
 
+// As DrawTransparentBitmap for the cell (sx, sy, width, height) of a glyph strip. The cell is
+// copied straight from the strip where it can, through a copy only when the strip cuts it short
+// or either bitmap is monochrome.
+int DrawTransparentCell(gdi::DeviceContext& dc, const gdi::Bitmap& strip, int sx, int sy, int width,
+                        int height, int x, int y, gdi::COLORREF transparent);
+
 // As DrawTransparentBitmap, first copying the destination area under the bitmap into `save` (of
 // the bitmap's size), so that copying `save` back to (x, y) later restores the screen.
 int DrawTransparentBitmapEx(gdi::DeviceContext& dc, const gdi::Bitmap& bitmap, gdi::Bitmap& save,
