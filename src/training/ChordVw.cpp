@@ -114,8 +114,13 @@ void CChordVw::OnInitialUpdate() {
     }
     WithDc([&](gdi::DeviceContext& dc) { UpdateBackground(dc); });
 
-    // The frame keeps the place the program's frames give it (GetIdealHeight is the height that
-    // shows both staves).
+    // The frame takes the width of the lesson area and the height that shows both staves.
+    fw::Frame* frame = GetParentFrame();
+    if (frame && frame->GetParent()) {
+        const gdi::Rect area = frame->GetParent()->GetClientRect();
+        frame->MoveWindow(area.left, area.top, area.Width(),
+                          std::min(area.Height(), GetIdealHeight()));
+    }
 
     UpdateKeySignature(0);
     m_noteRenderer.GetStaff(0)->SetClef(kClefTreble);
@@ -342,8 +347,7 @@ NoteSessionCounters CChordVw::SessionCounters() const {
 
 fw::StatusBar* CChordVw::FrameStatusBar() const {
     fw::Frame* frame = GetParentFrame();
-    auto* bar = frame ? dynamic_cast<fw::StatusBar*>(frame->GetMessageBar()) : nullptr;
-    return bar && bar->GetSafeHwnd() ? bar : nullptr;
+    return frame ? dynamic_cast<fw::StatusBar*>(frame->GetControlBar(kNoteStatusBarId)) : nullptr;
 }
 
 void CChordVw::SetupStatusBar() {
