@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <bit>
@@ -28,9 +29,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
 CMavApp* g_mavApp = nullptr;
+
+bool WritableFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+}
 
 constexpr std::size_t kMaxLessonsDirLength = 126;
 
@@ -145,11 +153,20 @@ bool CMavApp::InitPaths() {
     if (folder.empty())
         return false;
     const std::filesystem::path program(folder);
-    const std::filesystem::path user = program / "User";
+    std::filesystem::path user = program / "User";
     std::error_code error;
     std::filesystem::create_directories(user, error);
-    if (!std::filesystem::is_directory(user, error))
-        return false;
+    if (!WritableFolder(user)) {
+        // Installed for every user, the program lies in a folder its users cannot write to:
+        // their settings go to their own data folder instead.
+        user = std::filesystem::path(QStandardPaths::writableLocation(
+                                         QStandardPaths::GenericDataLocation)
+                                         .toStdString()) /
+               "mavon" / "User";
+        std::filesystem::create_directories(user, error);
+        if (!WritableFolder(user))
+            return false;
+    }
     m_programFolder = folder;
     m_settingsPath = (user / "user.ini").string();
     m_lessonsFolder = (program / "Lessons").string();

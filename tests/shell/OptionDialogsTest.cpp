@@ -336,6 +336,27 @@ TEST_F(OptionDialogsTest, StatisticsShowThisRunAndEveryRun) {
     EXPECT_EQ(dialogs.Runs(), 1);
 }
 
+// Installed for every user, the program's folder is not the user's to write: "User" cannot be
+// made there (here a file of that name stands in its way), so the settings go to the user's own
+// data folder.
+TEST_F(OptionDialogsTest, SettingsGoToTheUsersDataFolderWhenTheProgramsFolderIsNotWritable) {
+    std::ofstream(m_folder / "User") << "not a folder";
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string previous = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", (m_folder / "home").c_str(), 1);
+    CMavApp app;
+    app.SetProgramFolder(m_folder.string());
+    const bool made = app.InitPaths();
+    if (saved)
+        ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(app.SettingsPath(), (m_folder / "home" / "mavon" / "User" / "user.ini").string());
+    EXPECT_TRUE(fs::is_directory(m_folder / "home" / "mavon" / "User"));
+    EXPECT_EQ(app.LessonsFolder(), (m_folder / "Lessons").string());
+}
+
 TEST(VersionText, FileVersionToTheAboutBoxsLine) {
     struct Case {
         const char* fileVersion;
