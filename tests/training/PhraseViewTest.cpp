@@ -3,6 +3,7 @@
 // with results, the print to PDF, the status texts and the frame title.
 
 #include "DocFakes.h"
+#include "ReferenceImage.h"
 
 #include "framework/App.h"
 #include "framework/DocTemplate.h"
@@ -147,8 +148,12 @@ TEST_F(PhraseViewTest, RecordingIsFollowedOnTheTimerAndScoredAtTheEnd) {
     int lastLine = 0;
     bool pageTurned = false;
     for (std::uint32_t beat = 0; beat < 128; ++beat) {
-        if (beat == 64) // the half-way picture: the next page read ahead
+        if (beat == 64) { // half-way: the lines played show the next page
+            Paint();
             Save("recording.png");
+            EXPECT_EQ(layout.Situation(), PageSituation::ReadAheadToEnd);
+            EXPECT_EQ(layout.Shows(0), kShowsNext);
+        }
         seq.Play(beat * 480 + 5, 0x90, static_cast<std::uint8_t>(tune[beat % 8]), 80);
         seq.Play(beat * 480 + 400, 0x80, static_cast<std::uint8_t>(tune[beat % 8]), 0);
         Tick();
@@ -177,6 +182,7 @@ TEST_F(PhraseViewTest, RecordingIsFollowedOnTheTimerAndScoredAtTheEnd) {
     doc->UpdateResultFlags(1);
     Paint();
     Save("results.png");
+    training_test::ExpectReferenceImage(view->GetBackBuffer(), "phrase_results");
 }
 
 TEST_F(PhraseViewTest, PaintedPageWithCursorAndReadAhead) {
@@ -185,6 +191,7 @@ TEST_F(PhraseViewTest, PaintedPageWithCursorAndReadAhead) {
         view->OnNextMeasure();
     Paint();
     Save("cursor.png");
+    training_test::ExpectReferenceImage(view->GetBackBuffer(), "phrase_cursor");
     const gdi::Bitmap& image = view->GetBackBuffer();
     gdi::DeviceContext dc(const_cast<gdi::Bitmap&>(image));
     // Top margin gray, background inside the page.
