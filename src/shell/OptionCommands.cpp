@@ -8,11 +8,55 @@
 #include "shell/PhraseModeDlg.h"
 #include "shell/StatisticsDlg.h"
 #include "training/CommandIds.h"
+#include "training/NoteModeServices.h"
+
+namespace {
+
+// The note view's way to the [NoteMode] settings, the practice-time account and the two option
+// dialogs, which it takes first to pause its game around them.
+class NoteViewServices final : public NoteModeServices {
+public:
+    NoteGameSettings NoteSettings() const override {
+        NoteGameSettings settings;
+        if (CMavApp* app = GetMavApp()) {
+            const NoteModeOptions& o = app->NoteOptions();
+            settings.NotePassLevel = o.NotePassLevel;
+            settings.NoteModeCustomPassTime = o.NoteModeCustomPassTime;
+            settings.MissedTargetRepeatCount = o.MissedTargetRepeatCount;
+            settings.SessionLengthType = o.SessionLengthType;
+            settings.SessionLengthSectionTraverseCount = o.SessionLengthSectionTraverseCount;
+            settings.SessionLengthTargetCount = o.SessionLengthTargetCount;
+            settings.TimerWindowRescale = o.TimerWindowRescale;
+            settings.TimerWindowPassAreaRatio = o.TimerWindowPassAreaRatio;
+            settings.TimerWindowShowHitGraph = o.TimerWindowShowHitGraph;
+            settings.TimerWindowShowShieldsBar = o.TimerWindowShowShieldsBar;
+        }
+        return settings;
+    }
+    void AddNoteModeTime(std::int32_t seconds) override {
+        if (CMavApp* app = GetMavApp())
+            app->AddNoteModeTime(seconds);
+    }
+    void OnNoteModeOptions() override {
+        if (CMavApp* app = GetMavApp())
+            app->OnNoteModeOptions();
+    }
+    void OnPhraseModeOptions() override {
+        if (CMavApp* app = GetMavApp())
+            app->OnPhraseModeOptions();
+    }
+};
+
+NoteViewServices g_noteViewServices;
+
+} // namespace
 
 void CMavApp::RegisterOptionCommands() {
     OnCommand(ID_OPTIONS_NOTEMODE, &CMavApp::OnNoteModeOptions);
     OnCommand(ID_OPTIONS_PHRASEMODE, &CMavApp::OnPhraseModeOptions);
     OnCommand(ID_APP_ABOUT, &CMavApp::OnAppAbout);
+    // Forwards to whichever application object exists, so it never outlives what it reaches.
+    InstallNoteModeServices(&g_noteViewServices);
 }
 
 void CMavApp::OnNoteModeOptions() {

@@ -744,6 +744,43 @@ TEST_F(ProgramTest, StageAndSectionsAndFileInfoWorkOnTheActiveLesson) {
     EXPECT_EQ(info.Runs(), 1);
 }
 
+// Each option command reaches its dialog from the main window, in the note mode the lesson opens
+// in (where the note view takes the two mode options first) and without a lesson, where the
+// commands on a lesson do nothing.
+TEST_F(ProgramTest, TheOptionCommandsRunTheirDialogs) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(ActiveDoc(), nullptr);
+    struct Case {
+        std::uint32_t command;
+        int control; // a control only that dialog has
+        bool needsLesson;
+    };
+    const Case cases[] = {
+        {ID_OPTIONS_NOTEMODE, 1123, false},     {ID_OPTIONS_PHRASEMODE, 1064, false},
+        {ID_GAME_STATISTICS, 1057, false},      {ID_APP_ABOUT, 1107, false},
+        {ID_OPTIONS_STAGESECTIONS, 1014, true}, {ID_FILE_INFO, 1069, true},
+    };
+    for (const bool withLesson : {true, false}) {
+        if (!withLesson) {
+            Frame().SendCommand(ID_FILE_CLOSE);
+            ProcessEvents();
+            ASSERT_EQ(ActiveDoc(), nullptr);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.command) + (withLesson ? " with a lesson" : ""));
+            bool right = false;
+            ScriptedDialogs dialogs([&](fw::DialogTestRunner& run) {
+                right = run.Controls().Find(c.control) != nullptr;
+                run.Close();
+            });
+            Frame().SendCommand(c.command);
+            const int expected = withLesson || !c.needsLesson ? 1 : 0;
+            EXPECT_EQ(dialogs.Runs(), expected);
+            EXPECT_EQ(right, expected == 1);
+        }
+    }
+}
+
 TEST_F(ProgramTest, TheEmbeddingFlagsEndTheProgramWithoutTouchingTheSettings) {
     for (const char* flag : {"-Embedding", "/Automation", "--embedding"}) {
         SCOPED_TRACE(flag);
