@@ -142,6 +142,24 @@ TEST_F(ChordVwTest, TargetThenPlayedAndWrongNotesInTheirColours) {
             ASSERT_EQ(canvas.At(px, y), bare.At(px, y)) << px << "," << y;
 }
 
+TEST_F(ChordVwTest, ExplosionFramesThenTheTargetIsGone) {
+    ShowTarget();
+    score_test::Canvas shown(kWidth, kHeight, kBackground);
+    shown.dc->BitBlt(0, 0, kWidth, kHeight, canvas.dc.get(), 0, 0, gdi::Rop::SrcCopy);
+    view.OnBombInfo(BOMB_EXPLODED, 0);
+    for (int i = 0; i < 4; ++i)
+        view.OnTimer(1);
+    EXPECT_FALSE(canvas.SameAs(shown));
+    training_test::ExpectReferenceImage(*canvas.bitmap, "note_explosion");
+    for (int i = 0; i < 6; ++i)
+        view.OnTimer(1);
+    EXPECT_EQ(view.Game().State(), NOTESTATE_MISSED);
+    const int x = view.Game().TargetX();
+    for (int y = 0; y < kHeight; ++y)
+        for (int px = x - 4; px < x + 16; ++px)
+            ASSERT_EQ(canvas.At(px, y), canvas.At(px + 60, y)) << px << "," << y;
+}
+
 TEST_F(ChordVwTest, PausedGameHidesItsTarget) {
     ShowTarget();
     view.PauseGame();
