@@ -24,8 +24,8 @@ fw::DialogLayout ScoreOptionsLayout() {
             {ControlKind::CheckBox, 1063, "&Allow multi-beat rests", 14, 111, 140, 10, fw::kGroup},
             {ControlKind::GroupBox, fw::IDC_STATIC, "Phrase Mode Wrong Notes in Results", 7, 129,
              152, 38, 0},
-            {ControlKind::CheckBox, 1061, "Show Wrong note &Heads", 14, 141, 140, 10, fw::kGroup},
-            {ControlKind::CheckBox, 1060, "Show Wrong note &Rolls", 14, 154, 140, 10, fw::kGroup},
+            {ControlKind::CheckBox, 1060, "Show Wrong note &Rolls", 14, 141, 140, 10, fw::kGroup},
+            {ControlKind::CheckBox, 1061, "Show Wrong note &Heads", 14, 154, 140, 10, fw::kGroup},
             {ControlKind::DefaultButton, fw::IDOK, "OK", 169, 7, 50, 14, fw::kGroup},
             {ControlKind::Button, fw::IDCANCEL, "Cancel", 169, 25, 50, 14, 0},
         }};
