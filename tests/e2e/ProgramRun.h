@@ -259,9 +259,11 @@ protected:
         if (CMainFrame* frame = m_app->MainFrame())
             frame->SendMessage(fw::WM_CLOSE);
         ProcessEvents();
+        EXPECT_EQ(m_app->MainFrame(), nullptr) << "the main window did not close";
         const int code = m_app->ExitInstance();
         m_app.reset();
         ProcessEvents();
+
         return code;
     }
 
