@@ -6,7 +6,7 @@
 #include "lesson/TrackList.h"
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
-#include "seq/MavonSeq.h"
+#include "seq/MavonSeq.h" // WM_MIDIINPUT
 #include "training/BombVw.h"
 #include "training/CommandIds.h"
 #include "training/MavDoc.h"
@@ -77,11 +77,8 @@ CChordVw::CChordVw() {
     OnUpdateCommand(ID_MODE_NOTE, &CChordVw::OnUpdateNoteMode);
 }
 
-CChordVw::~CChordVw() {
-    // The game must not reach the window's timer or the sequencer from a half-destroyed view.
-    if (m_game.Running())
-        SeqCaptureOff();
-}
+// Capture registered through the document is cleared by the document's close.
+CChordVw::~CChordVw() = default;
 
 std::unique_ptr<fw::View> CChordVw::CreateObject() {
     return std::make_unique<CChordVw>();
