@@ -423,6 +423,8 @@ void CChordVw::OnUpdatePoints(fw::CmdUI& ui) {
 
 void CChordVw::OnUpdateStartStop(fw::CmdUI& ui) {
     ui.SetCheck(m_game.Running() ? 1 : 0);
+    if (NoteModeServices* services = GetNoteModeServices())
+        services->SetStartStopImage(m_game.Running() ? 1 : 0);
 }
 
 void CChordVw::OnUpdateDisabled(fw::CmdUI& ui) {
