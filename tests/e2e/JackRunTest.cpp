@@ -55,18 +55,45 @@ TEST_F(ProgramRun, FirstStartOnJackChoosesTheDevicesAndTrainsAPassage) {
         const auto received = synthesiser.Received();
         return std::count_if(received.begin(), received.end(), IsNoteOn) >= 2;
     }));
-    for (int key : {60, 62, 64, 61, 67}) {
-        keyboard.Play(0x500090 | (key << 8));
-        RunFor(150);
-        keyboard.Play(0x000080 | (key << 8));
-        RunFor(150);
+    // The passage begins when the song position leaves the section's start. The first section
+    // is C D E F | G(half) E(half) | F E D E | C(whole): the keyboard plays the first three
+    // measures on the beat, with a wrong note (A for the second E) and a late one (the last E
+    // half a beat behind).
+    const std::uint32_t start = doc->RecordStartTick();
+    const std::uint32_t quarter =
+        static_cast<std::uint32_t>(doc->GetTrackList()->ticksPerQuarter);
+    ASSERT_GT(quarter, 0u);
+    ASSERT_TRUE(RunUntil([&] { return SeqGetTime() > start; }, 20000));
+    struct Played {
+        int key;
+        std::uint32_t beat2; // in half beats from the section's start
+        std::uint32_t halfBeats;
+    };
+    for (const Played& note : {Played{60, 0, 2}, Played{62, 2, 2}, Played{64, 4, 2},
+                               Played{65, 6, 2}, Played{67, 8, 4}, Played{69, 12, 4},
+                               Played{65, 16, 2}, Played{64, 18, 2}, Played{62, 20, 2},
+                               Played{64, 23, 1}}) {
+        const std::uint32_t on = start + note.beat2 * quarter / 2;
+        const std::uint32_t off = on + note.halfBeats * quarter / 2 - quarter / 8;
+        ASSERT_TRUE(RunUntil([&] { return SeqGetTime() >= on; }));
+        keyboard.Play(0x500090 | (note.key << 8));
+        ASSERT_TRUE(RunUntil([&] { return SeqGetTime() >= off; }));
+        keyboard.Play(0x000080 | (note.key << 8));
     }
     ASSERT_TRUE(keyboard.Settle());
     RunFor(100);
     Frame().SendCommand(ID_GAME_STARTSTOP);
     ASSERT_TRUE(RunUntil([&] { return !m_messages.Texts().empty(); }));
-    EXPECT_NE(m_messages.Texts().back().find("correct"), std::string::npos)
-        << m_messages.Texts().back();
+    // "<n> out of <m> = <p>% correct": the eight notes played right, not the wrong or late one.
+    int right = -1;
+    int all = -1;
+    const std::string& verdict = m_messages.Texts().back();
+    const std::size_t at = verdict.find(" out of ");
+    ASSERT_NE(at, std::string::npos) << verdict;
+    right = std::atoi(verdict.c_str() + verdict.rfind(' ', at - 1) + 1);
+    all = std::atoi(verdict.c_str() + at + 8);
+    EXPECT_EQ(right, 8) << verdict;
+    EXPECT_GT(all, right) << verdict;
     EXPECT_EQ(SeqGetState() & (SEQ_PLAYING | SEQ_RECORDING), 0);
     EXPECT_TRUE(doc->GetLessonState().resultsValid);
     Shot("jack-phrase-scored.png");
