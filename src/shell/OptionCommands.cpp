@@ -45,6 +45,11 @@ public:
         if (CMavApp* app = GetMavApp())
             app->OnPhraseModeOptions();
     }
+    void SetStartStopImage(int on) override {
+        CMavApp* app = GetMavApp();
+        if (CMainFrame* frame = app ? app->MainFrame() : nullptr)
+            frame->SetStartStopImage(on);
+    }
 };
 
 NoteViewServices g_noteViewServices;

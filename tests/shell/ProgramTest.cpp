@@ -257,7 +257,11 @@ TEST_F(ProgramTest, FirstStartOpensTheDefaultLessonInTheNoteFrame) {
     EXPECT_EQ(paneWidget->height(), 80);
     EXPECT_LT(paneWidget->mapToGlobal(QPoint(0, 0)).y(),
               notesWidget->mapToGlobal(QPoint(0, 0)).y());
-    EXPECT_EQ(noteFrame->GetWindowText().find(doc->GetTitle()), 0u);
+    // The note view titles its frame from the stage's note-mode titles, the first one last.
+    const std::string firstTitle = doc->GetLessonState().stageDirectives.tracks[0].noteTitle;
+    ASSERT_FALSE(firstTitle.empty());
+    const std::string title = noteFrame->GetWindowText();
+    EXPECT_EQ(title.rfind(" | " + firstTitle), title.size() - firstTitle.size() - 3) << title;
 
     // The toolbar shows the lesson's stage and tempo factor; the lamp the loopback devices open.
     EXPECT_EQ(Frame().StageShown(), 1);
