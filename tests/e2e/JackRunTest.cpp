@@ -42,6 +42,43 @@ TEST_F(ProgramRun, FirstStartOnJackChoosesTheDevicesAndTrainsAPassage) {
     EXPECT_EQ(fs::path(doc->GetPathName()), Lesson(kDefaultLessonName));
     EXPECT_EQ(doc->GetLessonState().mode, GAMEMODE_NOTE);
     EXPECT_NE(ViewOf<CChordVw>(doc), nullptr);
+
+    // The note game: the keyboard plays the targets shown, two right away, one after a wrong
+    // note, one after the pass time (late), one more right away.
+    CChordVw* notes = ViewOf<CChordVw>(doc);
+    ASSERT_NE(notes, nullptr);
+    const NoteGame& game = notes->Game();
+    Frame().SendCommand(ID_GAME_STARTSTOP);
+    ASSERT_TRUE(RunUntil([&] { return game.State() == NOTESTATE_WAITING; }));
+    const int shields = game.Shields();
+    enum class Play { Right, AfterAWrongNote, Late };
+    for (Play play : {Play::Right, Play::Right, Play::AfterAWrongNote, Play::Late, Play::Right}) {
+        SCOPED_TRACE(static_cast<int>(play));
+        ASSERT_TRUE(RunUntil([&] { return game.State() == NOTESTATE_WAITING; }));
+        std::vector<int> keys;
+        for (int staff : {0, 1})
+            for (int i = 0; i < game.Target(staff).m_noteCount; ++i)
+                keys.push_back(game.Target(staff).m_notes[i].pitch);
+        ASSERT_FALSE(keys.empty());
+        if (play == Play::AfterAWrongNote) {
+            const int wrong = keys.front() + 1 == keys.back() ? keys.front() - 1 : keys.front() + 1;
+            keyboard.Play(0x500090 | (wrong << 8));
+            keyboard.Play(0x000080 | (wrong << 8));
+            ASSERT_TRUE(RunUntil([&] { return game.Shields() < shields; }));
+        }
+        if (play == Play::Late)
+            RunFor(static_cast<int>(game.PassSteps()) * 40 + 400);
+        for (int key : keys)
+            keyboard.Play(0x500090 | (key << 8));
+        ASSERT_TRUE(RunUntil([&] { return game.State() != NOTESTATE_WAITING; }));
+        for (int key : keys)
+            keyboard.Play(0x000080 | (key << 8));
+    }
+    ASSERT_TRUE(RunUntil([&] { return game.Passed() + game.Late() == 5; }));
+    EXPECT_EQ(game.Passed(), 4);
+    EXPECT_EQ(game.Late(), 1);
+    EXPECT_EQ(game.Missed(), 0);
+    EXPECT_EQ(game.Shields(), shields - 2);
     Shot("jack-note-mode.png");
 
     // Phrase mode: Start counts in, then records what the keyboard plays.
