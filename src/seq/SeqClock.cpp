@@ -459,8 +459,14 @@ int Sequencer::SeqAllNotesOff(std::uint8_t device, std::uint8_t channel) {
 
 int Sequencer::SeqInit() {
     std::lock_guard lock(m_playLock);
-    for (TrackHeader*& queue : m_queues)
+    // Queues of an earlier run are freed unless a tick may still be using them; only emptying
+    // the slots lost them whenever a program started the library a second time.
+    const bool running = m_timerId || (m_state.load() & SEQ_PLAYING);
+    for (TrackHeader*& queue : m_queues) {
+        if (queue && !running)
+            TrackFree(queue);
         queue = nullptr;
+    }
     return 1;
 }
 
