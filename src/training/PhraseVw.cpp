@@ -14,6 +14,7 @@
 #include "score/ScoreRenderer.h"
 #include "seq/MavonSeq.h"
 #include "training/CommandIds.h"
+#include "training/LineSource.h"
 #include "training/MavDoc.h"
 #include "training/MavViewFrame.h"
 #include "training/TileBitmap.h"
@@ -29,38 +30,6 @@ PhraseAppServices* g_services = nullptr;
 constexpr int kCursorTileCurrent = 251;
 constexpr int kCursorTileNext = 250;
 constexpr std::size_t kTitleLimit = 255;
-
-// The lesson as the line drawing reads it.
-class DocLineSource final : public ScoreLineSource {
-public:
-    explicit DocLineSource(CMavDoc& doc) : m_doc(doc) {}
-    bool GetMetreAtMeasure(int measure, MetrePair& metre) override {
-        int numerator = 0;
-        int denominator = 0;
-        if (!m_doc.GetMetreAtMeasure(measure, &numerator, &denominator))
-            return false;
-        metre.numerator = static_cast<std::uint8_t>(numerator);
-        metre.denominator = static_cast<std::uint8_t>(denominator);
-        return true;
-    }
-    void CollectDisplayChords(std::uint32_t track, int measure, CScoreItemList& list) override {
-        int advanced = 0;
-        m_doc.CollectDisplayChords(track, measure, &list, &advanced);
-    }
-    void CollectChords(std::uint32_t track, int measure, CScoreItemList& list) override {
-        int advanced = 0;
-        m_doc.CollectChords(track, measure, &list, &advanced);
-    }
-    int SectionFirstMeasure() override { return m_doc.GetLessonState().firstMeasure; }
-    void TiedChordIntoMeasure(std::uint32_t track, int measure, int from,
-                              CChordItem& chord) override {
-        ::TiedChordIntoMeasure(m_doc.GetTrackList(), track, measure, from, m_doc.GetTupletGrid(),
-                               &chord);
-    }
-
-private:
-    CMavDoc& m_doc;
-};
 
 gdi::Rect Inflated(gdi::Rect r, int right, int bottom) {
     r.right += right;
@@ -716,7 +685,7 @@ int CPhraseVw::DrawLines(gdi::DeviceContext& dc) {
     PhraseLayout& layout = Layout();
     if (!doc)
         return 0;
-    DocLineSource source(*doc);
+    MavDocLineSource source(*doc);
     const std::uint32_t flags = doc->GetLessonState().drawingFlags;
     const auto t1 = static_cast<std::uint32_t>(m_follower.Target1());
     const auto t2 = static_cast<std::uint32_t>(m_follower.Target2());
