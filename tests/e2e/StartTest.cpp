@@ -188,6 +188,10 @@ TEST_F(BrokenLessonRun, FromTheOpenDialogEachIsNamedAndNothingIsWritten) {
     // Known: after the open dialog has run, the closed main window and lesson frames are never
     // deleted in this test process, which the leak checker reports.
     GTEST_SKIP() << "leaks the closed windows after the open dialog";
+#elif defined(__SANITIZE_THREAD__)
+    // Qt is not built for the thread sanitizer; its open dialog's file-information thread does
+    // not get through there.
+    GTEST_SKIP() << "the open dialog does not run under the thread sanitizer";
 #endif
     ASSERT_TRUE(Start());
     ASSERT_NE(ActiveDoc(), nullptr);
