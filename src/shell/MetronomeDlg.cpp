@@ -270,15 +270,7 @@ void dMetronome::TestClick(bool accent) {
 }
 
 void dMetronome::OnMidiInput(platform::LPARAM message) {
-    const unsigned status = static_cast<unsigned>(message) & 0xF0;
-    const int note = static_cast<int>(message >> 8) & 0x7F;
-    const int velocity = static_cast<int>(message >> 16) & 0x7F;
-    fw::DialogControls* c = Controls();
-    if (!c || status != 0x90 || velocity == 0 || m_captureTarget == 0)
-        return;
-    std::string name;
-    if (NoteNumberToName(note, &name))
-        c->SetText(m_captureTarget, name);
+    ShowPlayedNoteName(Controls(), m_captureTarget, message);
 }
 
 void RunMetronomeDialog(const MidiRecordSource& record, MetronomeSettings& metronome,

@@ -303,16 +303,19 @@ void dMidiSettings::OnDeviceChange(int id) {
     UpdateData(true);
 }
 
-void dMidiSettings::OnMidiInput(platform::LPARAM message) {
+void ShowPlayedNoteName(fw::DialogControls* controls, int target, platform::LPARAM message) {
     const unsigned status = static_cast<unsigned>(message) & 0xF0;
     const int note = static_cast<int>(message >> 8) & 0x7F;
     const int velocity = static_cast<int>(message >> 16) & 0x7F;
-    fw::DialogControls* c = Controls();
-    if (!c || status != 0x90 || velocity == 0 || m_captureTarget == 0)
+    if (!controls || status != 0x90 || velocity == 0 || target == 0)
         return;
     std::string name;
     if (NoteNumberToName(note, &name))
-        c->SetText(m_captureTarget, name);
+        controls->SetText(target, name);
+}
+
+void dMidiSettings::OnMidiInput(platform::LPARAM message) {
+    ShowPlayedNoteName(Controls(), m_captureTarget, message);
 }
 
 void RunMidiSettingsDialog(const MidiRecordSource& source, ShellMidi& midi,

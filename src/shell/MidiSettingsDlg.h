@@ -23,6 +23,10 @@ struct MidiSettings;
 // The MIDI record refreshed from the library (CMavApp::GetMidiDevices); null without a table.
 using MidiRecordSource = std::function<MidiSettings*()>;
 
+// A note-on played while a note field waits for it (`target`, a control id; 0 for none) writes
+// the note's name into that field. Both MIDI dialogs take their notes this way.
+void ShowPlayedNoteName(fw::DialogControls* controls, int target, platform::LPARAM message);
+
 // Control ids.
 inline constexpr int IDC_PORT_TARGET = 1044;
 inline constexpr int IDC_PORT_RESULT = 1045;
