@@ -2,9 +2,11 @@
 //
 // Usage: MakeLesson <source.lesson> <output.mav>
 //
-// A source is text, one statement per line; everything after a ';' is a comment. Outside a track:
+// A source is text, one statement per line; a ';' starts a comment that runs to the end of the
+// line, except in a statement that takes a text (title, subtitle, copyright, text, track,
+// fingers, section): the text is the whole rest of its line, ';' included. Outside a track:
 //   title <text>          the lesson's title (first name of track 0); subtitle <text> the second
-//   copyright <text>      text <text>: the copyright and the song text (";" cannot be written)
+//   copyright <text>      text <text>: the copyright and the song text
 //   tpq <n>               ticks per quarter note (default 480), before any music
 //   stage                 starts a stage: its tracks begin where the previous stage's tracks end
 //   track <name>          starts a track; the name is written out with its directives in braces
@@ -130,6 +132,12 @@ void CheckText(const std::string& text, int line) {
         Fail(line, "text longer than 126 bytes");
     if (text.find('\0') != std::string::npos)
         Fail(line, "text holds a zero byte");
+}
+
+// Statements whose value is text, where a ';' belongs to the text ("Written for Mavon; ...").
+bool TakesText(const std::string& word) {
+    return word == "title" || word == "subtitle" || word == "copyright" || word == "text" ||
+           word == "track" || word == "fingers" || word == "section";
 }
 
 int ParseNumber(const std::string& s, int line, const char* what) {
@@ -280,7 +288,8 @@ private:
                 ++j;
             if (j == i)
                 Fail(m_line, "expected a duration: \"" + word + "\"");
-            const int value = std::stoi(word.substr(i, j - i));
+            // More digits than any duration has would not fit the number read below.
+            const int value = j - i > 2 ? 0 : std::stoi(word.substr(i, j - i));
             if (value != 1 && value != 2 && value != 4 && value != 8 && value != 16 && value != 32)
                 Fail(m_line, "duration must be 1, 2, 4, 8, 16 or 32: \"" + word + "\"");
             std::int64_t ticks = std::int64_t{m_lesson.tpq} * 4 / value;
@@ -408,10 +417,12 @@ void ReadSource(const std::string& path, Lesson& lesson) {
     int lineNo = 0;
     for (std::string raw; std::getline(file, raw);) {
         ++lineNo;
-        if (const auto semi = raw.find(';'); semi != std::string::npos)
-            raw.erase(semi);
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
+        const auto firstSpace = Trim(raw).find_first_of(" \t");
+        if (!TakesText(Trim(raw).substr(0, firstSpace)))
+            if (const auto semi = raw.find(';'); semi != std::string::npos)
+                raw.erase(semi);
         const std::string line = Trim(raw);
         if (line.empty())
             continue;
@@ -432,6 +443,8 @@ void ReadSource(const std::string& path, Lesson& lesson) {
             if (word == "text" && !field.empty())
                 field += "\r\n";
             field += rest;
+            // The lines of a song text make one text event, which the reader cuts like any.
+            CheckText(field, lineNo);
         } else if (word == "tpq") {
             if (music)
                 Fail(lineNo, "tpq belongs before the music");
@@ -508,7 +521,9 @@ void ReadSource(const std::string& path, Lesson& lesson) {
             const int bpm = ParseNumber(rest, lineNo, "the tempo");
             if (bpm < 20 || bpm > 300)
                 Fail(lineNo, "tempo must be 20 to 300 quarter notes per minute");
-            const auto micros = static_cast<std::uint32_t>(std::lround(60000000.0 / bpm));
+            // Rounded down, so that 60,000,000 / micros gives back the tempo written (or a hair
+            // above it) and no display shows 75.9 for 76.
+            const auto micros = static_cast<std::uint32_t>(60000000 / bpm);
             MetaEvent e{reader->Now(),
                         0x51,
                         {static_cast<std::uint8_t>(micros >> 16),

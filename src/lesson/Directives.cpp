@@ -306,13 +306,17 @@ int LoadTrackDirectives(TrackList* list, std::uint32_t firstTrack, StageDirectiv
     const std::int64_t countLimit =
         std::min<std::int64_t>(253 - std::int64_t{firstTrack}, kStageTrackLimit);
     int plainTracks = 0;
+    TrackHeader* track = nullptr;
     for (std::uint32_t i = 0;; ++i) {
         if (stage->trackCount >= countLimit) {
             // Nothing taken (a first track at 253 or beyond) must not count as a stage: the next
             // load would start from the same track again.
             return stage->trackCount > 0 ? 1 : 0;
         }
-        TrackHeader* track = TrackListFind(list, firstTrack + i);
+        // The list is in order of number, so the next number, when present, follows directly.
+        track = track != nullptr && track->next != nullptr && track->next->number == firstTrack + i
+                    ? track->next
+                    : TrackListFind(list, firstTrack + i);
         if (track == nullptr) {
             return stage->trackCount > 0 ? 1 : 0;
         }

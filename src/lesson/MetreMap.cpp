@@ -26,6 +26,8 @@ TrackHeader* NonEmptyTrack(TrackList* list, std::uint32_t number) {
     return track;
 }
 
+constexpr std::int64_t kLongestDuration = 0xFFFF;
+
 std::int32_t ClampToInt(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
@@ -66,25 +68,25 @@ int SeekBackCopy(TrackList* list, std::uint32_t number, std::uint32_t tick, Trac
 }
 
 // The first event whose measure number equals `measure`, else the last one below it, else the
-// first.
+// first. The numbers never fall along the track (they are given in time order), so bisection
+// finds it: a scan per lookup made a metre change in every measure quadratic in the lesson.
 int EventAtMeasure(TrackList* list, std::uint32_t number, std::int32_t measure, TrackEvent* event) {
     TrackHeader* track = NonEmptyTrack(list, number);
     if (track == nullptr) {
         return 0;
     }
-    std::uint32_t chosen = 0;
-    for (std::uint32_t i = 0; i < track->count; ++i) {
-        const std::int32_t m = EventGetMeasure(&track->events[i]);
-        if (m == measure) {
-            chosen = i;
-            break;
-        }
-        if (m < measure) {
-            chosen = i;
-        }
+    const TrackEvent* begin = track->events;
+    const TrackEvent* end = begin + track->count;
+    const TrackEvent* at = std::partition_point(
+        begin, end, [measure](const TrackEvent& e) { return EventGetMeasure(&e) < measure; });
+    const TrackEvent* chosen = begin;
+    if (at != end && EventGetMeasure(at) == measure) {
+        chosen = at;
+    } else if (at != begin) {
+        chosen = at - 1;
     }
     if (event != nullptr) {
-        *event = track->events[chosen];
+        *event = *chosen;
     }
     return 1;
 }
@@ -350,7 +352,10 @@ int TrackNoteAcrossMeasure(TrackList* list, std::uint32_t trackNumber, std::int3
     const std::int32_t s = std::max(measureB->measureStart, firstTime);
 
     const std::uint32_t savedCursor = track->cursor;
-    TrackSeek(track, s, nullptr);
+    // No note lasts longer than its 16-bit duration, so none starting earlier can reach d: the
+    // scan stays as short on a long lesson's last line as on its first.
+    TrackSeek(track, static_cast<std::int32_t>(std::max<std::int64_t>(s, d - kLongestDuration)),
+              nullptr);
     // The first note-on from s whose end reaches d decides; later notes are not looked at.
     std::int64_t reach = s;
     std::int64_t last = s;

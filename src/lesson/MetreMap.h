@@ -57,7 +57,8 @@ int MetreAtTime(TrackList* list, std::uint32_t tick, TrackEvent* event);
 int TempoAtTime(TrackList* list, std::uint32_t tick, TrackEvent* event);
 
 // The first time signature whose measure number equals `measure`; otherwise the last one whose
-// number is below it; otherwise the first one.
+// number is below it; otherwise the first one. Relies on the numbers never falling along the
+// track, as BuildMetreMap leaves them (and IndexSections for the markers); O(log n).
 int MetreAtMeasure(TrackList* list, std::int32_t measure, TrackEvent* event);
 
 // The same rule on the marker track (after IndexSections).

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -21,12 +23,46 @@ constexpr std::uint32_t kMaxChunkBytes = 65534;
 constexpr std::uint32_t kMetaTooBig = 128;
 constexpr std::uint32_t kMetaTextKept = 126;
 
-void FileError(const char* text) {
-    MessageBox(text, kErrorCaption, MB_OK | MB_ICONERROR);
-}
-void FileWarning(const char* text) {
-    MessageBox(text, kWarningCaption, MB_OK | MB_ICONINFORMATION);
-}
+// The messages of one file. A damaged file can hold the same fault thousands of times, each of
+// which would be a modal box, so a warning is shown once per kind, with how often it came; the
+// warnings come before the error that ends the reading, or after the last byte.
+class FileMessages {
+public:
+    // `kind` tells warnings apart; the text shown is that of the kind's first warning.
+    void Warning(const std::string& kind, const std::string& text) {
+        for (Tally& tally : m_warnings) {
+            if (tally.kind == kind) {
+                ++tally.count;
+                return;
+            }
+        }
+        m_warnings.push_back({kind, text, 1});
+    }
+    void Warning(const char* text) { Warning(text, text); }
+
+    void Error(const char* text) {
+        Flush();
+        MessageBox(text, kErrorCaption, MB_OK | MB_ICONERROR);
+    }
+
+    void Flush() {
+        for (const Tally& tally : m_warnings) {
+            const std::string shown =
+                tally.count == 1 ? tally.text
+                                 : tally.text + " (" + std::to_string(tally.count) + " times)";
+            MessageBox(shown.c_str(), kWarningCaption, MB_OK | MB_ICONINFORMATION);
+        }
+        m_warnings.clear();
+    }
+
+private:
+    struct Tally {
+        std::string kind;
+        std::string text;
+        std::uint64_t count;
+    };
+    std::vector<Tally> m_warnings;
+};
 
 std::uint32_t BigEndian(const std::uint8_t* bytes, int count) {
     std::uint32_t value = 0;
@@ -90,7 +126,7 @@ private:
 // The chunk buffer: moveable global memory, locked while the chunk is read.
 class ChunkBuffer {
 public:
-    ChunkBuffer() = default;
+    explicit ChunkBuffer(FileMessages& messages) : m_messages(messages) {}
     ChunkBuffer(const ChunkBuffer&) = delete;
     ChunkBuffer& operator=(const ChunkBuffer&) = delete;
     ~ChunkBuffer() {
@@ -104,12 +140,12 @@ public:
         m_handle = GlobalAlloc(GMEM_MOVEABLE, bytes);
         if (!m_handle) {
             MessageBeep(MB_ICONERROR);
-            FileError("File Data MemoryAlloc Failed");
+            m_messages.Error("File Data MemoryAlloc Failed");
             return false;
         }
         m_data = static_cast<std::uint8_t*>(GlobalLock(m_handle));
         if (!m_data) {
-            FileError("File Data MemoryLock Failed");
+            m_messages.Error("File Data MemoryLock Failed");
             return false;
         }
         return true;
@@ -118,6 +154,7 @@ public:
     std::uint8_t* Data() const { return m_data; }
 
 private:
+    FileMessages& m_messages;
     HGLOBAL m_handle = nullptr;
     std::uint8_t* m_data = nullptr;
 };
@@ -155,7 +192,8 @@ TrackEvent MakeEvent(std::uint32_t time, EventKind kind) {
 // of the pending track from its start would.
 class PendingNotes {
 public:
-    explicit PendingNotes(TrackHeader* track) : m_track(track) {
+    PendingNotes(TrackHeader* track, FileMessages& messages)
+        : m_track(track), m_messages(messages) {
         std::fill(std::begin(m_head), std::end(m_head), kNone);
         std::fill(std::begin(m_tail), std::end(m_tail), kNone);
     }
@@ -166,7 +204,7 @@ public:
         if (m_track->count >= m_track->capacity && m_waiting <= m_track->count / 2)
             Compact();
         if (!InsertGrowing(m_track, noteOn)) {
-            FileError("InsertEvent failed in NoteOn Track");
+            m_messages.Error("InsertEvent failed in NoteOn Track");
             return false;
         }
         Link(m_track->count - 1);
@@ -235,6 +273,7 @@ private:
     }
 
     TrackHeader* m_track;
+    FileMessages& m_messages;
     std::uint32_t m_head[16 * 128];
     std::uint32_t m_tail[16 * 128];
     std::uint32_t m_waiting = 0;
@@ -242,8 +281,9 @@ private:
 
 class MidiFileReader {
 public:
-    MidiFileReader(std::FILE* file, TrackList* list, std::uint32_t firstNumber)
-        : m_file(file), m_list(list), m_firstNumber(firstNumber) {}
+    MidiFileReader(std::FILE* file, TrackList* list, std::uint32_t firstNumber,
+                   FileMessages& messages)
+        : m_file(file), m_list(list), m_firstNumber(firstNumber), m_messages(messages) {}
 
     bool Read();
 
@@ -266,6 +306,7 @@ private:
     std::FILE* m_file;
     TrackList* m_list;
     std::uint32_t m_firstNumber;
+    FileMessages& m_messages;
     TrackHeader* m_tempo = nullptr;
     TrackHeader* m_metre = nullptr;
     TrackHeader* m_markers = nullptr;
@@ -289,7 +330,7 @@ bool MidiFileReader::Read() {
     if (trackCount > 0 && std::uint64_t{m_firstNumber} + trackCount > kLastFileTrack + 1)
         return false;
     if (division & 0x8000) {
-        FileError("Cannot Read Time Code / SMPTE file");
+        m_messages.Error("Cannot Read Time Code / SMPTE file");
         return false;
     }
     // Every later measure computation divides by it.
@@ -366,10 +407,10 @@ bool MidiFileReader::ReadChunk(TrackHeader* track) {
     const std::uint32_t length = BigEndian(head + 4, 4);
     // Checked before anything is allocated: the length is the file's word, not yet a size.
     if (length > kMaxChunkBytes) {
-        FileError("File Chunk Data too big");
+        m_messages.Error("File Chunk Data too big");
         return false;
     }
-    ChunkBuffer buffer;
+    ChunkBuffer buffer(m_messages);
     if (!buffer.Allocate(length))
         return false;
     if (!ReadExactly(m_file, buffer.Data(), length))
@@ -380,7 +421,7 @@ bool MidiFileReader::ReadChunk(TrackHeader* track) {
         return false;
     pendingTrack->number = NoteOnTrack;
     pendingTrack->kind = TrackKind::Notes;
-    auto pending = std::make_unique<PendingNotes>(pendingTrack.get());
+    auto pending = std::make_unique<PendingNotes>(pendingTrack.get(), m_messages);
 
     m_time = 0;
     ChunkCursor cursor(buffer.Data(), length);
@@ -459,14 +500,14 @@ bool MidiFileReader::StoreChannelMessage(TrackHeader* track, PendingNotes& pendi
         TrackEvent note;
         const auto noteOnStatus = static_cast<std::uint8_t>(0x90 | (status & 0x0F));
         if (!pending.Take(noteOnStatus, data1, note)) {
-            FileWarning("Unpaired NoteOff in Event Stream");
+            m_messages.Warning("Unpaired NoteOff in Event Stream");
             return true;
         }
         // A note held longer than the 16-bit duration field can say keeps the longest duration.
         const std::uint32_t duration = time - EventGetTime(&note);
         note.duration = static_cast<std::uint16_t>(std::min<std::uint32_t>(duration, 0xFFFF));
         if (!InsertGrowing(track, note)) {
-            FileError("InsertEvent failed in Track");
+            m_messages.Error("InsertEvent failed in Track");
             return false;
         }
         return true;
@@ -476,7 +517,7 @@ bool MidiFileReader::StoreChannelMessage(TrackHeader* track, PendingNotes& pendi
     event.bytes[1] = data1;
     event.bytes[2] = (type == 0xC0 || type == 0xD0) ? 0 : data2;
     if (!InsertGrowing(track, event)) {
-        FileError("Non-note InsertEvent failed in MIDI Track");
+        m_messages.Error("Non-note InsertEvent failed in MIDI Track");
         return false;
     }
     return true;
@@ -490,7 +531,7 @@ bool MidiFileReader::StoreMeta(TrackHeader* track, std::uint8_t type, const std:
             char warning[64];
             std::snprintf(warning, sizeof warning, "MIDI File Meta event %X\ntoo big: %d bytes",
                           static_cast<unsigned>(type), static_cast<int>(length));
-            FileWarning(warning);
+            m_messages.Warning("meta too big " + std::to_string(type), warning);
             return true;
         }
         length = kMetaTextKept;
@@ -510,12 +551,12 @@ bool MidiFileReader::StoreMeta(TrackHeader* track, std::uint8_t type, const std:
         return StoreText(track, text, textLength);
     case 2:
         if (m_list->Copyright) {
-            FileWarning("Additional Copyright string ignored");
+            m_messages.Warning("Additional Copyright string ignored");
             return true;
         }
         m_list->Copyright = TrackTextNew(text, textLength);
         if (!m_list->Copyright) {
-            FileError("Memory alloc fail for Copyright");
+            m_messages.Error("Memory alloc fail for Copyright");
             return false;
         }
         return true;
@@ -523,12 +564,12 @@ bool MidiFileReader::StoreMeta(TrackHeader* track, std::uint8_t type, const std:
         return StoreTrackName(track, text, textLength);
     case 4:
         if (track->InstrName) {
-            FileWarning("InstrName already allocated");
+            m_messages.Warning("InstrName already allocated");
             return true;
         }
         track->InstrName = TrackTextNew(text, textLength);
         if (!track->InstrName) {
-            FileError("Memory alloc fail for InstrName event");
+            m_messages.Error("Memory alloc fail for InstrName event");
             return false;
         }
         return true;
@@ -577,7 +618,7 @@ bool MidiFileReader::StoreText(TrackHeader* track, const char* text, std::size_t
     if (!old) {
         m_list->songText = TrackTextNew(text, length);
         if (!m_list->songText) {
-            FileError("Memory alloc fail for Text");
+            m_messages.Error("Memory alloc fail for Text");
             return false;
         }
         return true;
@@ -589,7 +630,7 @@ bool MidiFileReader::StoreText(TrackHeader* track, const char* text, std::size_t
     const std::size_t joined = oldLength + (lineFeedEnd ? 2 : 0) + length;
     char* grown = TrackTextNew(nullptr, joined);
     if (!grown) {
-        FileError("Memory alloc fail for Text");
+        m_messages.Error("Memory alloc fail for Text");
         return false;
     }
     std::memcpy(grown, old, oldLength);
@@ -614,19 +655,19 @@ bool MidiFileReader::StoreTrackName(TrackHeader* track, const char* text, std::s
             return true;
         *slot = TrackTextNew(text, length);
         if (!*slot) {
-            FileError(slot == &m_list->Title ? "Memory alloc fail for Title"
-                                             : "Memory alloc fail for SubTitle");
+            m_messages.Error(slot == &m_list->Title ? "Memory alloc fail for Title"
+                                                    : "Memory alloc fail for SubTitle");
             return false;
         }
         return true;
     }
     if (track->TrackName) {
-        FileWarning("TrackName already allocated");
+        m_messages.Warning("TrackName already allocated");
         return true;
     }
     track->TrackName = TrackTextNew(text, length);
     if (!track->TrackName) {
-        FileError("Memory alloc fail for TrackName");
+        m_messages.Error("Memory alloc fail for TrackName");
         return false;
     }
     return true;
@@ -638,12 +679,12 @@ bool MidiFileReader::StoreTextEvent(TrackHeader* target, EventKind kind, const c
     TrackEvent event = MakeEvent(static_cast<std::uint32_t>(m_time), kind);
     event.text = TrackTextNew(text, length);
     if (!event.text) {
-        FileError(allocFailure);
+        m_messages.Error(allocFailure);
         return false;
     }
     if (!InsertGrowing(target, event)) {
         TrackTextFree(event.text);
-        FileError(insertFailure);
+        m_messages.Error(insertFailure);
         return false;
     }
     return true;
@@ -652,7 +693,7 @@ bool MidiFileReader::StoreTextEvent(TrackHeader* target, EventKind kind, const c
 bool MidiFileReader::StoreMetaEvent(TrackHeader* target, const TrackEvent& event,
                                     const char* insertFailure) {
     if (!InsertGrowing(target, event)) {
-        FileError(insertFailure);
+        m_messages.Error(insertFailure);
         return false;
     }
     return true;
@@ -666,11 +707,14 @@ int ReadMidiFile(const char* path, TrackList* list, std::uint32_t firstNumber) {
     File file(std::fopen(path, "rb"));
     if (!file)
         return 0;
-    MidiFileReader reader(file.get(), list, firstNumber);
+    FileMessages messages;
+    MidiFileReader reader(file.get(), list, firstNumber, messages);
     if (!reader.Read()) {
         file.reset();
-        FileError("Error reading file");
+        messages.Error("Error reading file");
         return 0;
     }
+    file.reset();
+    messages.Flush();
     return 1;
 }

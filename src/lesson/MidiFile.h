@@ -19,8 +19,10 @@
 //
 // On 0 the tracks read so far stay in the list and the caller frees it (TrackListFree). Problems
 // are reported through platform::MessageBox with the captions "File: Error" (reading ends, then
-// "Error reading file") and "File: Warning" (reading goes on); a file that cannot be opened gives
-// 0 without a message. The file is opened read-only and always closed before returning.
+// "Error reading file") and "File: Warning" (reading goes on). A warning is shown once per kind
+// of problem and file, after the reading or before the error that ends it, its text followed by
+// " (N times)" when it came N > 1 times; a file that cannot be opened gives 0 without a message.
+// The file is opened read-only and always closed before returning.
 //
 // The bytes are outside input: reading never goes past the bytes of a chunk, variable-length
 // numbers are at most 4 bytes, and a file that would need track numbers beyond kLastFileTrack,

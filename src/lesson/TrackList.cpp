@@ -377,13 +377,32 @@ TrackHeader* TrackListRemove(TrackList* list, TrackHeader* track) {
 }
 
 TrackHeader* TrackListFind(TrackList* list, std::uint32_t number) {
-    if (!list)
+    if (!list || !list->first)
         return nullptr;
-    for (TrackHeader* track = list->first; track; track = track->next) {
-        if (track->number == number)
-            return track;
+    // The list is in order of number (TrackListInsert), so the walk starts from the nearer end:
+    // the metre, tempo, key and marker tracks that every measure's lookups want lie last, behind
+    // all of a long lesson's stage tracks.
+    const std::uint32_t low = list->first->number;
+    const std::uint32_t high = list->last->number;
+    if (number < low || number > high)
+        return nullptr;
+    if (number - low <= high - number) {
+        for (TrackHeader* track = list->first; track && track->number <= number;
+             track = track->next) {
+            if (track->number == number)
+                return track;
+        }
+        return nullptr;
     }
-    return nullptr;
+    TrackHeader* track = list->last;
+    while (track && track->number > number)
+        track = track->previous;
+    if (!track || track->number != number)
+        return nullptr;
+    // The first of several tracks with the number.
+    while (track->previous && track->previous->number == number)
+        track = track->previous;
+    return track;
 }
 
 int TrackListFree(TrackList* list) {

@@ -315,7 +315,9 @@ TrackHeader* TrackListInsert(TrackList* list, TrackHeader* track);
 // "Track count error" when the list becomes empty while its count was not 1.
 TrackHeader* TrackListRemove(TrackList* list, TrackHeader* track);
 
-// The first track with that number, or null.
+// The first track with that number, or null. Relies on the list's order of number, which only
+// TrackListInsert makes (a track's number is not changed while it is linked); walks from the
+// nearer end of the list.
 TrackHeader* TrackListFind(TrackList* list, std::uint32_t number);
 
 // Removes and frees every track (locking each again first when needed), then frees the four

@@ -426,4 +426,17 @@ TEST(MetreMap, NoteAcrossMeasure) {
     TrackSetKind(TrackListFind(lesson.list(), 1), TrackKind::Fingering);
     EXPECT_EQ(TrackNoteAcrossMeasure(lesson.list(), 1, 3, 0, nullptr, nullptr, nullptr, nullptr),
               0);
+
+    // The longest note a track can hold, ending exactly on a line's start far into the piece: the
+    // search from the section's start still finds it.
+    LessonList longNote(480);
+    ASSERT_EQ(BuildMetreMap(longNote.list()), 1);
+    longNote.Note(1, 0, 60, 10);
+    longNote.Note(1, 40 * 1920 - 0xFFFF, 64, 0xFFFF);
+    longNote.Note(1, 6 * 1920, 67, 40 * 1920 - 6 * 1920); // reaches it too, from measure 6
+    EXPECT_EQ(TrackNoteAcrossMeasure(longNote.list(), 1, 40, 0, &noteMeasure, &noteStart, &startOfA,
+                                     nullptr),
+              1);
+    EXPECT_EQ(noteMeasure, 5);
+    EXPECT_EQ(startOfA, 40 * 1920);
 }

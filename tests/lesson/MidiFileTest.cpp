@@ -492,11 +492,20 @@ std::vector<FileCase> FileCases() {
          [](TrackList& list) {
              EXPECT_EQ(NotesOf(Find(list, 0)), (std::vector<Note>{{0, 0, 60, 64, 5}}));
          }},
-        {"unpaired note-offs",
+        {"unpaired note-offs, one warning with their count",
          [] { return OneTrack(SmfTrack().NoteOff(0, 0, 60).NoteOff(0, 1, 61)); },
          1,
-         {FileWarning("Unpaired NoteOff in Event Stream"),
-          FileWarning("Unpaired NoteOff in Event Stream")}},
+         {FileWarning("Unpaired NoteOff in Event Stream (2 times)")}},
+        {"warnings of two kinds in the order they first came, then the error that ends the file",
+         [] {
+             SmfTrack track;
+             for (int i = 0; i < 100; ++i)
+                 track.NoteOff(0, 0, 60).InstrName(0, "n");
+             return OneTrack(track.Raw({0, 0x90, 60}));
+         },
+         0,
+         {FileWarning("Unpaired NoteOff in Event Stream (100 times)"),
+          FileWarning("InstrName already allocated (99 times)"), kReadError}},
         {"255 chunks",
          [] {
              SmfBuilder file(1);
@@ -607,6 +616,7 @@ std::vector<FileCase> FileCases() {
                  .TrackName(0, long200)
                  .Text(5, long200)
                  .Meta(0, 0x51, Bytes(128, 1))
+                 .Meta(0, 0x51, Bytes(300, 1))
                  .Meta(0, 0x7F, Bytes(127, 1))
                  .NoteOn(0, 0, 60, 9)
                  .NoteOff(1, 0, 60);
@@ -614,7 +624,7 @@ std::vector<FileCase> FileCases() {
          },
          1,
          {FileWarning("MIDI File Meta event 1\ntoo big: 200 bytes"),
-          FileWarning("MIDI File Meta event 51\ntoo big: 128 bytes")},
+          FileWarning("MIDI File Meta event 51\ntoo big: 128 bytes (2 times)")},
          [=](TrackList& list) {
              EXPECT_EQ(std::string(Find(list, MarkerTrack)->events[0].text),
                        long200.substr(0, 126));

@@ -389,6 +389,11 @@ TEST_F(MakeLessonTest, RefusesAFaultySourceWithItsFileAndLine) {
         {"title T\nstage\ntrack A\ntime 4/4\n| c4:1 |\ntrack B\ntime 3/4\n| c4:2. |\n", 7,
          "different time signature"},
         {std::string(kHead) + "section " + std::string(127, 'x') + "\n", 5, "longer than 126"},
+        {"text " + std::string(100, 'x') + "\ntext " + std::string(30, 'y') + "\n" + kHead, 2,
+         "longer than 126"},
+        {std::string(kHead) + "| r:9999999999 |\n", 5, "duration must be"},
+        {std::string(kHead) + "| c4:99999999999 |\n", 5, "duration must be"},
+        {std::string(kHead) + "| c4:2+99999999999 |\n", 5, "duration must be"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -404,9 +409,11 @@ TEST_F(MakeLessonTest, RefusesAFaultySourceWithItsFileAndLine) {
 // One small source through the tool and back through the reader: ties, dots, tuplets, chords,
 // repeated keys, fingerings, and the conductor events of two tracks merged into track 0.
 TEST_F(MakeLessonTest, WritesWhatTheSourceSays) {
-    const std::string source = "title Tune ; a comment\n"
-                               "subtitle Sub\n"
-                               "stage\n"
+    const std::string source = "; a comment\n"
+                               "title Tune\n"
+                               "subtitle Sub ; and more\n"
+                               "copyright Written for Mavon; a tune by someone\n"
+                               "stage ; a comment\n"
                                "track RH {/Tuplet 3}\n"
                                "fingers F {/FingeringRH}\n"
                                "time 4/4\n"
@@ -433,7 +440,8 @@ TEST_F(MakeLessonTest, WritesWhatTheSourceSays) {
     ASSERT_EQ(ReadMidiFile(Output().c_str(), &list, 0), 1);
     EXPECT_TRUE(hook.Messages().empty());
     EXPECT_STREQ(list.Title, "Tune");
-    EXPECT_STREQ(list.SubTitle, "Sub");
+    EXPECT_STREQ(list.SubTitle, "Sub ; and more");
+    EXPECT_STREQ(list.Copyright, "Written for Mavon; a tune by someone");
 
     struct Note {
         std::uint32_t time;
@@ -480,6 +488,26 @@ TEST_F(MakeLessonTest, WritesWhatTheSourceSays) {
     EXPECT_EQ(tempo.value, 500000u);
     EXPECT_EQ(TrackListFind(&list, TempoTrack)->count, 1u);
     TrackListFree(&list);
+}
+
+// A tempo reads back as written: shown to a tenth, 76 must not come back as 75.9.
+TEST_F(MakeLessonTest, ATempoReadsBackAsWritten) {
+    for (const int bpm : {20, 70, 76, 97, 120, 133, 299, 300}) {
+        SCOPED_TRACE(bpm);
+        std::string errors;
+        ASSERT_EQ(
+            Make(std::string(kHead) + "tempo " + std::to_string(bpm) + "\n| c4:1 |\n", &errors), 0)
+            << errors;
+        TrackList list{};
+        TrackListInit(&list);
+        ASSERT_EQ(ReadMidiFile(Output().c_str(), &list, 0), 1);
+        TrackEvent tempo{};
+        ASSERT_EQ(TempoAtTime(&list, 0, &tempo), 1);
+        ASSERT_GT(tempo.value, 0u);
+        const std::int64_t tenths = std::int64_t{600000000} / tempo.value;
+        EXPECT_EQ(tenths, std::int64_t{bpm} * 10);
+        TrackListFree(&list);
+    }
 }
 
 } // namespace

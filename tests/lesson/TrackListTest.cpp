@@ -292,6 +292,17 @@ TEST_F(TrackTest, ListInsertsInAscendingNumberBeforeEqualNumbers) {
     EXPECT_EQ(TrackListFind(&m_list, 5), secondFive);
     EXPECT_EQ(TrackListFind(&m_list, 6), nullptr);
     ExpectListConsistent();
+
+    // Near the list's end the search comes from the end and still gives the first of equals.
+    TrackHeader* first298 = ListedTrack(298);
+    TrackHeader* second298 = ListedTrack(298);
+    ListedTrack(299);
+    EXPECT_EQ(second298->next, first298);
+    EXPECT_EQ(TrackListFind(&m_list, 298), second298);
+    EXPECT_EQ(TrackListFind(&m_list, 300), m_list.last);
+    EXPECT_EQ(TrackListFind(&m_list, 0), m_list.first);
+    for (const std::uint32_t missing : {1u, 297u, 301u, 0xFFFFFFFFu})
+        EXPECT_EQ(TrackListFind(&m_list, missing), nullptr) << missing;
 }
 
 TEST_F(TrackTest, ListRemoveKeepsEndsAndCount) {
