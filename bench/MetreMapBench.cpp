@@ -5,6 +5,7 @@
 // And a stage change's lookups (its directives, then each measure's metre, key, marker and target
 // tracks) in lessons of 16 to 120 stages: a stage costs the same however many stages follow it.
 
+#include "BenchTracks.h"
 #include "lesson/Directives.h"
 #include "lesson/MetreMap.h"
 #include "lesson/TrackList.h"
@@ -16,15 +17,10 @@
 
 namespace {
 
-constexpr std::uint32_t kNotes = 1;
+using bench::AddNote;
+using bench::AddTrack;
 
-TrackHeader* AddTrack(TrackList* list, std::uint32_t number, TrackKind kind) {
-    TrackHeader* track = TrackAlloc(kTrackInitialCapacity);
-    track->number = number;
-    track->kind = kind;
-    TrackListInsert(list, track);
-    return track;
-}
+constexpr std::uint32_t kNotes = 1;
 
 // `measures` measures alternating 4/4 and 3/4, each with a time signature of its own and a
 // note on every beat.
@@ -47,16 +43,8 @@ struct Lesson {
             sig.bytes[2] = 24;
             sig.bytes[3] = 8;
             TrackInsertEvent(metre, &sig);
-            for (int b = 0; b < beats; ++b, tick += 480) {
-                TrackEvent note{};
-                EventSetTime(&note, tick);
-                note.kind = EventKind::Midi;
-                note.bytes[0] = 0x90;
-                note.bytes[1] = 60;
-                note.bytes[2] = 64;
-                note.duration = 400;
-                TrackInsertEvent(notes, &note);
-            }
+            for (int b = 0; b < beats; ++b, tick += 480)
+                AddNote(notes, tick, 60, 400);
         }
         BuildMetreMap(&list);
     }
@@ -106,16 +94,9 @@ struct StagedLesson {
                     AddTrack(&list, static_cast<std::uint32_t>(1 + 2 * s + hand), TrackKind::Notes);
                 const std::string name = hand == 0 ? "{/NewStage} RH" : "LH";
                 track->TrackName = TrackTextNew(name.c_str(), name.size());
-                for (std::uint32_t beat = 0; beat < 16; ++beat) {
-                    TrackEvent note{};
-                    EventSetTime(&note, (static_cast<std::uint32_t>(s) * 16 + beat) * 480);
-                    note.kind = EventKind::Midi;
-                    note.bytes[0] = 0x90;
-                    note.bytes[1] = static_cast<std::uint8_t>(hand == 0 ? 72 : 48);
-                    note.bytes[2] = 64;
-                    note.duration = 480;
-                    TrackInsertEvent(track, &note);
-                }
+                for (std::uint32_t beat = 0; beat < 16; ++beat)
+                    AddNote(track, (static_cast<std::uint32_t>(s) * 16 + beat) * 480,
+                            hand == 0 ? 72 : 48, 480);
             }
         }
         BuildMetreMap(&list);

@@ -2,6 +2,7 @@
 // alternation, with three-note chords every fourth beat) against a played track of N notes that
 // starts a little early or late and has every tenth note wrong.
 
+#include "BenchTracks.h"
 #include "lesson/MetreMap.h"
 #include "lesson/PhraseScore.h"
 #include "lesson/TrackList.h"
@@ -13,27 +14,11 @@
 
 namespace {
 
+using bench::AddNote;
+using bench::AddTrack;
+
 constexpr std::uint32_t kUpper = 1;
 constexpr std::uint32_t kLower = 2;
-
-TrackHeader* AddTrack(TrackList* list, std::uint32_t number, TrackKind kind) {
-    TrackHeader* track = TrackAlloc(kTrackInitialCapacity);
-    track->number = number;
-    track->kind = kind;
-    TrackListInsert(list, track);
-    return track;
-}
-
-void AddNote(TrackHeader* track, std::uint32_t tick, int pitch, std::uint16_t duration) {
-    TrackEvent e{};
-    EventSetTime(&e, tick);
-    e.kind = EventKind::Midi;
-    e.bytes[0] = 0x90;
-    e.bytes[1] = static_cast<std::uint8_t>(pitch);
-    e.bytes[2] = 64;
-    e.duration = duration;
-    TrackInsertEvent(track, &e);
-}
 
 struct Phrase {
     TrackList list{};
