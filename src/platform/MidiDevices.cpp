@@ -44,6 +44,8 @@ namespace {
 // No MIDI system at all: zero devices, so the program still starts.
 class NoMidiService final : public MidiDeviceService {
 public:
+    explicit NoMidiService(MidiSystemState state) : m_state(state) {}
+    MidiSystemState SystemState() override { return m_state; }
     UINT InputCount() override { return 0; }
     UINT OutputCount() override { return 0; }
     std::string InputName(UINT) override { return {}; }
@@ -66,6 +68,9 @@ public:
     MMRESULT MidiOutShortMsg(HMIDIOUT, DWORD) override { return MMSYSERR_INVALHANDLE; }
     MMRESULT MidiOutReset(HMIDIOUT) override { return MMSYSERR_INVALHANDLE; }
     MMRESULT MidiOutClose(HMIDIOUT) override { return MMSYSERR_INVALHANDLE; }
+
+private:
+    MidiSystemState m_state;
 };
 
 } // namespace
@@ -73,7 +78,7 @@ public:
 std::unique_ptr<MidiDeviceService> CreateMidiDeviceService(const std::string& backend) {
     try {
         if (backend == "none")
-            return std::make_unique<NoMidiService>();
+            return std::make_unique<NoMidiService>(MidiSystemState::NoMidiSystem);
         if (backend == "alsa")
             return midi::CreateAlsaMidiService();
         if (backend == "jack")
@@ -96,9 +101,15 @@ std::unique_ptr<MidiDeviceService> CreateMidiDeviceService() {
         if (!service)
             service = CreateMidiDeviceService("jack");
     }
-    // Without a MIDI system the program still starts, with no devices.
-    if (!service)
-        service = CreateMidiDeviceService("none");
+    // Without a MIDI system the program still starts, with no devices, and can say which system
+    // it did not find.
+    if (!service) {
+        const std::string wanted = forced ? forced : "";
+        service =
+            std::make_unique<NoMidiService>(wanted == "alsa"   ? MidiSystemState::NoAlsaSequencer
+                                            : wanted == "jack" ? MidiSystemState::NoJackServer
+                                                               : MidiSystemState::NoMidiSystem);
+    }
     return service;
 }
 

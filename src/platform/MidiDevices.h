@@ -34,6 +34,15 @@ using HMIDIOUT = MidiOutTag*;
 // Notifications to an input callback.
 enum : UINT { MIM_OPEN = 0x3C1, MIM_CLOSE = 0x3C2, MIM_DATA = 0x3C3, MIM_ERROR = 0x3C5 };
 
+// Whether the MIDI system behind a service runs, so that a message about missing devices can name
+// the cause and what to do.
+enum class MidiSystemState {
+    Running,         // the devices are whatever is connected to a running MIDI system
+    NoAlsaSequencer, // the ALSA sequencer was asked for and is not there
+    NoJackServer,    // JACK was asked for and no server runs
+    NoMidiSystem,    // neither an ALSA sequencer nor a JACK server was found (or none was wanted)
+};
+
 // Called on a MIDI-in thread of the backend for MIM_DATA: param1 is the short message and
 // param2 the time in milliseconds since the input was started; system-exclusive, timing-clock
 // and active-sensing messages are not delivered. MIM_OPEN and MIM_CLOSE arrive on the thread
@@ -81,10 +90,15 @@ public:
     // (controller 64) and all notes off (controller 123) on each of the 16 channels.
     virtual MMRESULT MidiOutReset(HMIDIOUT output) = 0;
     virtual MMRESULT MidiOutClose(HMIDIOUT output) = 0;
+
+    // UI thread. Running unless the service knows its MIDI system is missing; a backend whose
+    // system went away while running may report that too.
+    virtual MidiSystemState SystemState() { return MidiSystemState::Running; }
 };
 
 // The backend named by MAVON_MIDI_BACKEND, else the first that works; "none" (zero devices) when
-// the named one or every one is absent, so the result is never null.
+// the named one or every one is absent, so the result is never null. That "none" service reports
+// which system was missing in its SystemState.
 PLATFORM_API std::unique_ptr<MidiDeviceService> CreateMidiDeviceService();
 // "alsa", "jack", "loopback" or "none"; null when the name is unknown or the backend is absent.
 PLATFORM_API std::unique_ptr<MidiDeviceService> CreateMidiDeviceService(const std::string& backend);

@@ -13,5 +13,9 @@ namespace platform {
 PLATFORM_API std::string ModuleFileName(const void* address);
 // Path of the running executable.
 PLATFORM_API std::string ExecutableFileName();
+// The user's own data folder, as the desktop defines it: $XDG_DATA_HOME when it is an absolute
+// path, else ~/.local/share (the home folder from $HOME, else from the user database); empty when
+// no home folder is known.
+PLATFORM_API std::string UserDataFolder();
 
 } // namespace platform

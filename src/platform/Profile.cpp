@@ -448,6 +448,34 @@ bool WritePrivateProfileInt(const char* section, const char* key, int value,
     return WritePrivateProfileString(section, key, std::to_string(value).c_str(), file);
 }
 
+ProfileFileState GetProfileFileState(const std::string& file) {
+    if (file.empty() || file.front() != '/')
+        return ProfileFileState::Missing;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return ProfileFileState::Missing;
+        return errno == ELOOP ? ProfileFileState::LinkLoop : ProfileFileState::Unreadable;
+    }
+    if (S_ISDIR(info.st_mode))
+        return ProfileFileState::Folder;
+    if (!S_ISREG(info.st_mode))
+        return ProfileFileState::NotAFile;
+    if (static_cast<unsigned long long>(info.st_size) > kMaxProfileFileSize)
+        return ProfileFileState::TooLarge;
+    // Read as every lookup reads it, so that what this says is what the reads will find.
+    std::string content;
+    switch (LoadFile(file, content)) {
+    case LoadResult::Missing:
+        return ProfileFileState::Missing;
+    case LoadResult::Failed:
+        return ProfileFileState::Unreadable;
+    case LoadResult::Loaded:
+        break;
+    }
+    return content.empty() ? ProfileFileState::Empty : ProfileFileState::Readable;
+}
+
 ProfileCommitHook SetProfileCommitHook(ProfileCommitHook hook) {
     return g_commitHook.exchange(hook);
 }

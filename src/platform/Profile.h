@@ -62,6 +62,22 @@ PLATFORM_API bool WritePrivateProfileString(const char* section, const char* key
 PLATFORM_API bool WritePrivateProfileInt(const char* section, const char* key, int value,
                                          const std::string& file);
 
+// What reading `file` meets, for callers that must tell a missing file from one that reads as
+// empty: a readable file with content, no file, an empty file, or one that cannot be read (a
+// folder, another kind of non-regular file, a symbolic link loop, refused access, a read error)
+// or that is larger than kMaxProfileFileSize. A relative path counts as missing.
+enum class ProfileFileState {
+    Readable,
+    Missing,
+    Empty,
+    Folder,
+    NotAFile,
+    LinkLoop,
+    Unreadable,
+    TooLarge
+};
+PLATFORM_API ProfileFileState GetProfileFileState(const std::string& file);
+
 // Test seam: called with the temporary file's path after it was written and synced and before it
 // is renamed over the profile file; returning false abandons the write (the temporary file is
 // removed, the write fails, the old file stays). Null removes the hook. Returns the previous one.

@@ -219,7 +219,8 @@ extern "C" {
 // dialog when the choice is missing or no longer matches, or when forceDialog is non-zero) and
 // opens them. 1 when usable devices were chosen and the user did not refuse to go on without
 // inputs or outputs; 0 otherwise (the table's devices are opened all the same). A second call
-// closes everything first. Inputs are left stopped.
+// closes everything first. Inputs are left stopped, unless MIDI through is on (it is at load):
+// then they start at once, so what is played is heard before anything captures or records.
 SEQ_API int SeqInitMidi(int forceDialog);
 // Empties the 16 note-off queue slots; 1. Called once after the first SeqInitMidi.
 SEQ_API int SeqInit(void);
@@ -233,8 +234,9 @@ SEQ_API int SeqClearTimers(void);
 SEQ_API int SeqCloseMidi(void);
 // 0 (destination untouched) before the first SeqInitMidi; else copies the whole live table, 1.
 SEQ_API int SeqGetMidiDevices(MidiDeviceTable* destination);
-// close 1 closes every open device, close 0 reopens every closed one (inputs stay stopped); the
-// statuses go into `report`, never into the live table. 0 when no devices are opened; else 1.
+// close 1 closes every open device, close 0 reopens every closed one (inputs stay stopped unless
+// MIDI through is on); the statuses go into `report`, never into the live table. 0 when no
+// devices are opened; else 1.
 SEQ_API int SeqSuspendMidi(int close, MidiDeviceTable* report);
 // Reset every chosen input (output); 1.
 SEQ_API int SeqResetMidiIn(void);
@@ -331,7 +333,8 @@ SEQ_API int SeqCaptureOff(void);
 SEQ_API int SeqCapture2On(platform::HWND window);
 SEQ_API int SeqCapture2Off(void);
 // MIDI through to `device` (1-based) on `channel` (1..16; 0 keeps the message's channel). 0, with
-// a message and through switched off, for a device outside the outputs; else 1.
+// a message and through switched off, for a device outside the outputs; else 1. Switching it on
+// starts every open input; switching it off leaves them running.
 SEQ_API int SeqSetMidiThru(int on, std::uint8_t device, std::uint8_t channel);
 // Copies the 24 bytes and resets the shift state; 1.
 SEQ_API int SeqSetMidiKeyBindings(MidiKeyBindings* bindings);

@@ -112,6 +112,7 @@ int Sequencer::InstallDeviceTable(const MidiDeviceTable& chosen) {
     }
     OpenMidiInputs();
     OpenMidiOutputs();
+    StartInputsForThru();
     return 1;
 }
 
@@ -326,6 +327,7 @@ int Sequencer::SeqSuspendMidi(int close, MidiDeviceTable* report) {
         if (report)
             MarkOpened(report->outputs[i]);
     }
+    StartInputsForThru();
     return 1;
 }
 
@@ -344,6 +346,7 @@ int Sequencer::SeqInitMidi(int forceDialog) {
     const int chosen = SeqSelectMidiDevices(forceDialog);
     OpenMidiInputs();
     OpenMidiOutputs();
+    StartInputsForThru();
     if (!chosen)
         return 0;
     const unsigned flags = platform::MB_YESNO | platform::MB_ICONINFORMATION;
@@ -381,6 +384,29 @@ struct WorkTable {
     WorkTable& operator=(const WorkTable&) = delete;
 };
 
+// The INI table that writing `chosen` and reading it back gives: the chosen named entries in
+// order, in their stored names, the inputs with their transpose and velocity offset.
+void ChoiceAsIniTable(const MidiDeviceTable& chosen, MidiDeviceTable& ini) {
+    auto copy = [](const MidiDeviceEntry* from, MidiDeviceEntry* to, std::uint16_t& count) {
+        count = 0;
+        for (int i = 0; i < kMaxMidiDevices; ++i) {
+            std::memset(to[i].name, 0, sizeof to[i].name);
+            to[i].selected = 0;
+        }
+        for (int i = 0; i < kMaxMidiDevices; ++i) {
+            if (from[i].name[0] == '\0' || !from[i].selected)
+                continue;
+            MidiDeviceEntry& entry = to[count++];
+            CopyText(entry.name, Sequencer::StoredDeviceName(from[i].name));
+            entry.selected = 1;
+            entry.transpose = from[i].transpose;
+            entry.velocityOffset = from[i].velocityOffset;
+        }
+    };
+    copy(chosen.inputs, ini.inputs, ini.inputCount);
+    copy(chosen.outputs, ini.outputs, ini.outputCount);
+}
+
 void Enumerate(platform::MidiDeviceService& midi, MidiDeviceTable& table) {
     const platform::UINT inputs = midi.InputCount();
     const platform::UINT outputs = midi.OutputCount();
@@ -402,7 +428,7 @@ void Enumerate(platform::MidiDeviceService& midi, MidiDeviceTable& table) {
 // two devices of one name are both found. An input that stays chosen keeps the transpose and
 // velocity offset of its INI entry in the dialog's table, so confirming the dialog does not
 // wipe them.
-bool Sequencer::MatchDevices(std::string& mismatchText) {
+bool Sequencer::MatchDevices(std::string& missing) {
     bool mismatch = false;
     auto match = [&](MidiDeviceEntry* iniEntries, unsigned iniCount, MidiDeviceEntry* installed,
                      unsigned installedCount, bool input) {
@@ -429,8 +455,7 @@ bool Sequencer::MatchDevices(std::string& mismatchText) {
             }
             if (!found) {
                 mismatch = true;
-                mismatchText = "No driver is installed for device\n\"" + name +
-                               "\".\nPlease check device selection..";
+                missing = name;
             }
         }
     };
@@ -439,6 +464,53 @@ bool Sequencer::MatchDevices(std::string& mismatchText) {
     match(m_iniTable->outputs, m_iniTable->outputCount, m_enumTable->outputs,
           m_enumTable->outputCount, false);
     return !mismatch;
+}
+
+namespace {
+
+constexpr const char* kConnectAdvice =
+    "Connect the MIDI keyboard and check that the ALSA sequencer or a JACK server runs, then "
+    "choose the devices with Tools, Options, Select MIDI Devices.";
+
+// The cause and the remedy when the MIDI system itself is missing; empty while it runs.
+std::string MissingSystemText(platform::MidiSystemState state) {
+    using platform::MidiSystemState;
+    switch (state) {
+    case MidiSystemState::Running:
+        return {};
+    case MidiSystemState::NoAlsaSequencer:
+        return "the ALSA sequencer is not available.\nLoad it (the kernel module snd-seq), then "
+               "start the program again.";
+    case MidiSystemState::NoJackServer:
+        return "the JACK server is not running.\nStart the JACK server, then start the program "
+               "again.";
+    case MidiSystemState::NoMidiSystem:
+        return "neither the ALSA sequencer nor a JACK server is running.\nLoad the ALSA sequencer "
+               "(the kernel module snd-seq) or start a JACK server, then start the program again.";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string Sequencer::MissingDeviceText(const std::string& name, bool nothingInstalled) {
+    const std::string device = "The MIDI device\n\"" + name + "\"\n";
+    const std::string system = MissingSystemText(m_midi.SystemState());
+    if (!system.empty())
+        return device + "cannot be opened: " + system;
+    if (nothingInstalled)
+        return device + "chosen before is not connected, and no other MIDI device was found.\n" +
+               kConnectAdvice;
+    return device + "chosen before is not connected.\nConnect it and choose it again with Tools, "
+                    "Options, Select MIDI Devices, or choose other devices in the list that "
+                    "follows.";
+}
+
+std::string Sequencer::NoDeviceText() {
+    const std::string system = MissingSystemText(m_midi.SystemState());
+    if (!system.empty())
+        return "No MIDI device can be used: " + system;
+    return std::string("No MIDI device was found.\n") + kConnectAdvice;
 }
 
 int Sequencer::SeqSelectMidiDevices(int force) {
@@ -459,16 +531,22 @@ int Sequencer::SeqSelectMidiDevices(int force) {
     m_dialogShown = false;
     bool found = SeqReadIni(m_iniTable) != 0;
     Enumerate(m_midi, *m_enumTable);
-    if (!found)
-        platform::MessageBox("Please select MIDI devices ...", kCaption,
-                             platform::MB_OK | platform::MB_ICONINFORMATION);
+    const bool nothingInstalled = m_enumTable->inputCount == 0 && m_enumTable->outputCount == 0;
+    const unsigned info = platform::MB_OK | platform::MB_ICONINFORMATION;
+    if (!found && !nothingInstalled) {
+        std::string text = "Please select MIDI devices ...";
+        if (!m_iniProblem.empty())
+            text = "The MIDI devices chosen before cannot be read from\n\"" + m_iniPath + "\":\n" +
+                   m_iniProblem + ".\n" + text;
+        platform::MessageBox(text.c_str(), kCaption, info);
+    }
     bool confirmed = false;
     for (;;) {
-        std::string mismatchText;
-        const bool matched = MatchDevices(mismatchText);
+        std::string missing;
+        const bool matched = MatchDevices(missing);
         if (!matched) {
             if (!force)
-                ShowError(mismatchText);
+                ShowError(MissingDeviceText(missing, nothingInstalled));
         } else if (!((force && !confirmed) || !found)) {
             std::lock_guard lock(m_playLock);
             *m_table = *m_iniTable;
@@ -476,12 +554,13 @@ int Sequencer::SeqSelectMidiDevices(int force) {
             return 1;
         }
 
-        if (m_enumTable->inputCount == 0 && m_enumTable->outputCount == 0)
-            platform::MessageBox(
-                "No MIDI device drivers were found. \n If you have MIDI devices installed, please "
-                "install their drivers by using the appropriate section in the Windows Control "
-                "Panel.",
-                kCaption, platform::MB_OK | platform::MB_ICONINFORMATION);
+        if (nothingInstalled) {
+            // An empty dialog could only be confirmed or cancelled: it is not shown, and the
+            // message says why there is nothing to choose (the missing device's message has).
+            if (matched || force)
+                platform::MessageBox(NoDeviceText().c_str(), kCaption, info);
+            return matched && found ? 1 : 0;
+        }
         platform::LRESULT result = -1;
         if (platform::DialogHost* host = platform::GetDialogHost()) {
             Sequencer* previous = s_dialogOwner.exchange(this);
@@ -490,11 +569,12 @@ int Sequencer::SeqSelectMidiDevices(int force) {
         }
         if (result != 1)
             return matched && found ? 1 : 0;
-        if (!SeqWriteIni(m_enumTable))
-            return 0;
+        // A choice that could not be saved (its message said so) is used all the same: the
+        // chosen devices open for this session.
+        if (!SeqWriteIni(m_enumTable) || !SeqReadIni(m_iniTable))
+            ChoiceAsIniTable(*m_enumTable, *m_iniTable);
         m_dialogShown = true;
         confirmed = true;
-        SeqReadIni(m_iniTable);
         // The confirmed choice is the answer even when it chose nothing and so wrote no file;
         // asking again for a missing file would never let a start without devices through.
         found = true;

@@ -7,11 +7,12 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace seq {
 
@@ -28,10 +29,32 @@ std::string ParametersKey(int index) {
     return key;
 }
 
-// Any outcome other than a missing file counts as present.
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+bool WritableFolder(const std::string& folder) {
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+// Why a file that is there still holds no choice; empty for a readable or a missing file.
+std::string ProblemText(platform::ProfileFileState state) {
+    using platform::ProfileFileState;
+    switch (state) {
+    case ProfileFileState::Readable:
+    case ProfileFileState::Missing:
+        return {};
+    case ProfileFileState::Empty:
+        return "it is empty";
+    case ProfileFileState::Folder:
+        return "it is a folder, not a file";
+    case ProfileFileState::NotAFile:
+        return "it is not a plain file";
+    case ProfileFileState::LinkLoop:
+        return "it is a symbolic link that leads back to itself";
+    case ProfileFileState::Unreadable:
+        return "it cannot be read";
+    case ProfileFileState::TooLarge:
+        return "it is larger than 4 MiB";
+    }
+    return "it cannot be read";
 }
 
 void ReadSection(const char* section, MidiDeviceEntry* entries, std::uint16_t& count,
@@ -83,6 +106,11 @@ int Sequencer::SeqGetIniPath() {
         m_iniPath = m_moduleFileName.substr(0, dot) + ".INI";
     else
         m_iniPath = m_moduleFileName + ".INI";
+    // Installed for every user, the library lies in a folder its users cannot write to: their
+    // choice goes to their own data folder, where the program keeps its settings file too.
+    if (slash != std::string::npos && !m_userFolder.empty() &&
+        !WritableFolder(slash == 0 ? "/" : m_moduleFileName.substr(0, slash)))
+        m_iniPath = m_userFolder + "/" + m_iniPath.substr(slash + 1);
     return 1;
 }
 
@@ -92,18 +120,25 @@ int Sequencer::SeqReadIni(MidiDeviceTable* table) {
     SeqGetIniPath();
     ReadSection(kInputSection, table->inputs, table->inputCount, m_iniPath, true);
     ReadSection(kOutputSection, table->outputs, table->outputCount, m_iniPath, false);
-    return FileExists(m_iniPath) ? 1 : 0;
+    // A file that reads as empty holds no choice: the devices are asked for, and why is said.
+    const platform::ProfileFileState state = platform::GetProfileFileState(m_iniPath);
+    m_iniProblem = ProblemText(state);
+    return state == platform::ProfileFileState::Readable ? 1 : 0;
 }
 
 int Sequencer::SeqWriteIni(const MidiDeviceTable* table) {
-    auto fail = [] {
+    auto fail = [this] {
+        const std::string text = "Error writing to Sequencer .INI file\n\"" + m_iniPath +
+                                 "\".\nThe chosen MIDI devices are used for this session only.";
         platform::MessageBeep(platform::MB_OK);
-        platform::MessageBox("Error writing to Sequencer .INI file", "Mavon Sequencer",
-                             platform::MB_OK);
+        platform::MessageBox(text.c_str(), "Mavon Sequencer", platform::MB_OK);
         return 0;
     };
     if (!table || !SeqGetIniPath())
         return fail();
+    // The user's data folder may not be there yet; a folder that cannot be made fails the writes.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(m_iniPath).parent_path(), error);
     // Names come from other programs: they are written as values only, in their stored form.
     auto write = [&](const char* section, const MidiDeviceEntry* entries, bool parameters) {
         if (!platform::WritePrivateProfileString(section, nullptr, nullptr, m_iniPath))

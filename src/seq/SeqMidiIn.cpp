@@ -62,6 +62,7 @@ int Sequencer::SeqSetMidiThru(int on, std::uint8_t device, std::uint8_t channel)
     const unsigned outputs = OutputCount();
     if (outputs == 0) {
         m_thru.store(PackThru(true, channel, 0));
+        StartInputsForThru();
         return 1;
     }
     if (device < 1 || device > outputs) {
@@ -71,6 +72,7 @@ int Sequencer::SeqSetMidiThru(int on, std::uint8_t device, std::uint8_t channel)
         return 0;
     }
     m_thru.store(PackThru(true, channel, device - 1u));
+    StartInputsForThru();
     return 1;
 }
 
@@ -103,6 +105,11 @@ int Sequencer::StartMidiInputs(MidiEventBuffer* buffer, bool setBuffer) {
             return static_cast<int>(result);
     }
     return 0;
+}
+
+void Sequencer::StartInputsForThru() {
+    if (m_thru.load() & 1)
+        StartMidiInputs(nullptr, false);
 }
 
 // MIDI-in thread. Waits for nothing but, while recording, the append of a parallel callback.

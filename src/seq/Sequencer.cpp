@@ -36,7 +36,8 @@ MetronomeSettings DefaultMetronome() {
 Sequencer::Sequencer(const SeqServices& services)
     : m_timer(services.timer), m_midi(services.midi), m_poster(services.poster),
       m_sound(services.sound), m_moduleFileName(services.moduleFileName),
-      m_metronome(DefaultMetronome()), m_thru(1), m_keyBindings(MidiKeyBindings{}) {
+      m_userFolder(services.userFolder), m_metronome(DefaultMetronome()), m_thru(1),
+      m_keyBindings(MidiKeyBindings{}) {
     m_noticeWindow = platform::CreateWindowHandle(&m_noticeTarget);
     {
         std::lock_guard lock(m_playLock);

@@ -43,6 +43,9 @@ struct SeqServices {
     // Full path of the library module: its INI file and the click wave files lie beside it.
     // Empty when the module cannot be found (the INI file then has the bare name "MavonSeq.INI").
     std::string moduleFileName;
+    // The user's own folder for the INI file when the library's folder cannot be written (an
+    // installed copy); empty: the INI file stays beside the library.
+    std::string userFolder = {};
 };
 
 // The per-device record given to the MIDI service as a callback's instance data; the library's
@@ -95,20 +98,25 @@ public:
     int SeqEnableMidiIn(int on);
     platform::LRESULT SeqSelectMidiDlgProc(platform::HWND dialog, platform::UINT message,
                                            platform::WPARAM wParam, platform::LPARAM lParam);
-    // Makes `chosen` the live table and opens its inputs (stopped) and outputs; the last steps of
-    // an accepted device selection. Every open device is closed first. 1, or 0 when the live
-    // table cannot be made.
+    // Makes `chosen` the live table and opens its inputs (stopped unless MIDI through is on) and
+    // outputs; the last steps of an accepted device selection. Every open device is closed
+    // first. 1, or 0 when the live table cannot be made.
     int InstallDeviceTable(const MidiDeviceTable& chosen);
 
     // The INI file beside the library: the module's file name with the extension of its last
-    // path component replaced by ".INI" (appended when it has none). 1, or 0 with the bare name
-    // "MavonSeq.INI" when the module is unknown.
+    // path component replaced by ".INI" (appended when it has none); a file of that name in the
+    // user folder instead when the library's folder is no folder this process can write to. 1,
+    // or 0 with the bare name "MavonSeq.INI" when the module is unknown.
     int SeqGetIniPath();
     const std::string& IniPath() const { return m_iniPath; }
-    // 1 when the INI file exists. Fills names, selected flags, transposes, velocity offsets and
-    // counts; never the device ids.
+    // 1 when the INI file exists and can be read; a file that cannot be read, or an empty one,
+    // counts as missing, and IniProblem() then says why. Fills names, selected flags,
+    // transposes, velocity offsets and counts; never the device ids.
     int SeqReadIni(MidiDeviceTable* table);
-    // 1, or 0 after showing "Error writing to Sequencer .INI file".
+    // Why the last SeqReadIni took an existing file as missing ("it is empty"); empty otherwise.
+    const std::string& IniProblem() const { return m_iniProblem; }
+    // 1, or 0 after showing "Error writing to Sequencer .INI file" with the path. The folder of
+    // the file is made when missing.
     int SeqWriteIni(const MidiDeviceTable* table);
     // The form in which a device name is stored in the INI file and matched against it: the
     // characters that could change the file's lines (CR, LF, "[") become "_".
@@ -231,6 +239,9 @@ private:
     unsigned InputCount() const;
     void SendToOutput(unsigned index, std::uint32_t message);
     int StartMidiInputs(MidiEventBuffer* buffer, bool setBuffer);
+    // Starts every open input while MIDI through is on: a keyboard without sound of its own is
+    // heard through the synthesiser from the moment its input is open.
+    void StartInputsForThru();
     void ClearRecordBuffers();
     SeqCallbackData* AllocCallbackData(std::uint16_t deviceId);
     static void FreeCallbackData(SeqCallbackData* record);
@@ -240,7 +251,12 @@ private:
     void OpenMidiOutputs();
     bool EnsureLiveTable();
     int SeqSelectMidiDevices(int force);
-    bool MatchDevices(std::string& mismatchText);
+    // False when a chosen device is not installed; `missing` names the last such one.
+    bool MatchDevices(std::string& missing);
+    // The messages of a selection that finds chosen devices missing, or nothing to choose from:
+    // they name the cause the MIDI service knows and what to do.
+    std::string MissingDeviceText(const std::string& name, bool nothingInstalled);
+    std::string NoDeviceText();
     static platform::LRESULT DialogThunk(platform::HWND dialog, platform::UINT message,
                                          platform::WPARAM wParam, platform::LPARAM lParam);
     static platform::DialogTemplate SelectDevicesDialog();
@@ -253,6 +269,7 @@ private:
     platform::MessagePoster& m_poster;
     platform::SoundPlayer& m_sound;
     std::string m_moduleFileName;
+    std::string m_userFolder;
     bool m_shutDown = false;
 
     NoticeTarget m_noticeTarget;
@@ -343,6 +360,7 @@ private:
     MidiDeviceTable* m_iniTable = nullptr;
     MidiDeviceTable* m_enumTable = nullptr;
     std::string m_iniPath = "MavonSeq.INI";
+    std::string m_iniProblem;
 };
 
 } // namespace seq

@@ -211,6 +211,7 @@ bool CMainFrame::StartSequencer() {
     MidiSettings* midi = App().GetMidiDevices();
     if (!midi)
         return true;
+    m_handover->ApplyMidiThru(*midi);
     SeqSetMidiKeyBindings(&midi->keyBindings);
     SeqSetMidiKeyBindingsNotify(midi->keyBindings.MidiKeyBindingsEnabled ? GetSafeHwnd() : nullptr);
     SetMidiStatus(midi->devices, kMidiStatusCountOpen);

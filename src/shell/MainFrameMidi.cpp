@@ -73,6 +73,8 @@ void CMainFrame::SetShellMidi(ShellMidi& midi) {
 void CMainFrame::OnMidiSettings() {
     RunMidiSettingsDialog(AppRecord(), *m_shellMidi, GetSafeHwnd(), [this] {
         SaveMidiSettings();
+        if (MidiSettings* record = GetMavApp()->GetMidiDevices())
+            m_handover->ApplyMidiThru(*record);
         m_midiHost->ApplyMidiSettingsToLesson();
     });
 }

@@ -83,6 +83,7 @@ void MidiHandover::OnMidiDevices() {
     if (!record)
         return;
     m_host.ValidateMidiPorts();
+    ApplyMidiThru(*record);
     m_host.ApplyMidiSettingsToLesson();
     // The reopened inputs know nothing of the bindings until they are given again.
     GiveKeyBindings(*record);
@@ -94,6 +95,10 @@ void MidiHandover::GiveKeyBindings(MidiSettings& record) {
     m_midi.SetMidiKeyBindings(&record.keyBindings);
     m_midi.SetMidiKeyBindingsNotify(
         record.keyBindings.MidiKeyBindingsEnabled ? m_host.KeyBindingWindow() : nullptr);
+}
+
+void MidiHandover::ApplyMidiThru(const MidiSettings& record) {
+    m_midi.SetMidiThru(record.ThruOn, record.PortThru, record.ChanThru);
 }
 
 void MidiHandover::SetMidiStatus(const MidiDeviceTable& table, int mode) {

@@ -60,6 +60,9 @@ public:
     // Gives the record's key bindings to the library with the key-binding window when they are
     // enabled, else none.
     void GiveKeyBindings(MidiSettings& record);
+    // Gives the record's MIDI through to the library, which starts the open inputs when it is on:
+    // what the student plays is heard with no lesson open and before any game has started.
+    void ApplyMidiThru(const MidiSettings& record);
     // Mode 2 counts open devices, 1 closed ones, another mode is itself the state.
     void SetMidiStatus(const MidiDeviceTable& table, int mode);
 

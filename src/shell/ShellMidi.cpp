@@ -24,6 +24,9 @@ int MavonSeqMidi::SetMidiKeyBindings(MidiKeyBindings* bindings) {
 int MavonSeqMidi::SetMidiKeyBindingsNotify(platform::HWND window) {
     return SeqSetMidiKeyBindingsNotify(window);
 }
+int MavonSeqMidi::SetMidiThru(int on, std::uint8_t device, std::uint8_t channel) {
+    return SeqSetMidiThru(on, device, channel);
+}
 int MavonSeqMidi::Capture2On(platform::HWND window) {
     return SeqCapture2On(window);
 }

@@ -22,6 +22,7 @@ public:
     virtual int ClearTimers() = 0;
     virtual int SetMidiKeyBindings(MidiKeyBindings* bindings) = 0;
     virtual int SetMidiKeyBindingsNotify(platform::HWND window) = 0;
+    virtual int SetMidiThru(int on, std::uint8_t device, std::uint8_t channel) = 0;
     virtual int Capture2On(platform::HWND window) = 0;
     virtual int Capture2Off() = 0;
     virtual int SetMetronome(MetronomeSettings* settings) = 0;
@@ -40,6 +41,7 @@ public:
     int ClearTimers() override;
     int SetMidiKeyBindings(MidiKeyBindings* bindings) override;
     int SetMidiKeyBindingsNotify(platform::HWND window) override;
+    int SetMidiThru(int on, std::uint8_t device, std::uint8_t channel) override;
     int Capture2On(platform::HWND window) override;
     int Capture2Off() override;
     int SetMetronome(MetronomeSettings* settings) override;

@@ -43,6 +43,20 @@ TEST_F(ProgramRun, FirstStartOnJackChoosesTheDevicesAndTrainsAPassage) {
     EXPECT_EQ(doc->GetLessonState().mode, GAMEMODE_NOTE);
     EXPECT_NE(ViewOf<CChordVw>(doc), nullptr);
 
+    // Before any game has started, what the keyboard plays is heard on the synthesiser.
+    synthesiser.Forget();
+    for (int key = 60; key < 80; ++key) {
+        keyboard.Play(0x500090 | (key << 8));
+        keyboard.Play(0x000080 | (key << 8));
+    }
+    ASSERT_TRUE(keyboard.Settle());
+    long heard = 0;
+    EXPECT_TRUE(RunUntil([&] {
+        const auto received = synthesiser.Received();
+        heard = std::count_if(received.begin(), received.end(), IsNoteOn);
+        return heard >= 20;
+    })) << heard << " of 20 notes heard";
+
     // The note game: the keyboard plays the targets shown, two right away, one after a wrong
     // note, one after the pass time (late), one more right away.
     CChordVw* notes = ViewOf<CChordVw>(doc);

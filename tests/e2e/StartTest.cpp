@@ -34,12 +34,15 @@ TEST_F(ProgramRun, WithoutAnyMidiSystemTheProgramSaysSoAndStaysUsable) {
     DeviceDialogUser user({}, {});
     ASSERT_TRUE(Start());
     EXPECT_TRUE(fw::QtFrameWindow(Frame())->isVisible());
-    // MavonSeq says there is nothing to choose from and asks whether to go on without devices.
-    EXPECT_TRUE(Told("No MIDI device drivers were found.")) << AllMessages();
-    EXPECT_TRUE(Told("No MIDI Output Device is selected")) << AllMessages();
+    // MavonSeq names what is missing and what to do, once, with no empty device dialog and
+    // nothing meant for another system.
+    EXPECT_TRUE(Told("No MIDI device can be used: neither the ALSA sequencer nor a JACK server is "
+                     "running."))
+        << AllMessages();
+    EXPECT_EQ(AllMessages().find("Windows"), std::string::npos) << AllMessages();
+    EXPECT_FALSE(Told("Please select MIDI devices")) << AllMessages();
     EXPECT_EQ(Frame().GetMidiStatus(), 0);
-    EXPECT_LE(user.Runs(), 1);
-    EXPECT_TRUE(user.InputsShown().empty());
+    EXPECT_EQ(user.Runs(), 0);
 
     // What needs no device works: the default lesson, its stages and both modes.
     CMavDoc* doc = ActiveDoc();

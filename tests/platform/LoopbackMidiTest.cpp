@@ -252,4 +252,41 @@ TEST(LoopbackMidiTest, EnvironmentForcesTheBackendAndAnUnknownOneMeansNoDevices)
         unsetenv("MAVON_MIDI_BACKEND");
 }
 
+// The service that stands in for a missing MIDI system says which one was missing.
+TEST(LoopbackMidiTest, AMissingMidiSystemIsNamed) {
+    auto keep = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::pair<std::string, bool>(value ? value : "", value != nullptr);
+    };
+    const auto backend = keep("MAVON_MIDI_BACKEND");
+    const auto server = keep("JACK_DEFAULT_SERVER");
+    const auto noStart = keep("JACK_NO_START_SERVER");
+    setenv("JACK_DEFAULT_SERVER", "mavon-platform-no-server", 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    struct Case {
+        const char* backend;
+        MidiSystemState state;
+    };
+    std::vector<Case> cases = {{"loopback", MidiSystemState::Running},
+                               {"none", MidiSystemState::NoMidiSystem},
+                               {"bogus", MidiSystemState::NoMidiSystem},
+                               {"jack", MidiSystemState::NoJackServer}};
+    if (access("/dev/snd/seq", F_OK) != 0)
+        cases.push_back({"alsa", MidiSystemState::NoAlsaSequencer});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.backend);
+        setenv("MAVON_MIDI_BACKEND", c.backend, 1);
+        EXPECT_EQ(CreateMidiDeviceService()->SystemState(), c.state);
+    }
+    auto restore = [](const char* name, const std::pair<std::string, bool>& value) {
+        if (value.second)
+            setenv(name, value.first.c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    restore("MAVON_MIDI_BACKEND", backend);
+    restore("JACK_DEFAULT_SERVER", server);
+    restore("JACK_NO_START_SERVER", noStart);
+}
+
 } // namespace

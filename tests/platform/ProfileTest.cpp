@@ -287,4 +287,41 @@ TEST_F(ProfileTest, UnusablePathsReadDefaultsAndFailWrites) {
     EXPECT_FALSE(fs::exists("user.ini"));
 }
 
+// Files the reads take as empty are told apart from a missing file and from each other.
+TEST_F(ProfileTest, FileStateTellsWhyAFileReadsAsEmpty) {
+    using platform::GetProfileFileState;
+    using platform::ProfileFileState;
+    const std::string folder = m_folder + "/folder.ini";
+    fs::create_directory(folder);
+    const std::string loop = m_folder + "/loop.ini";
+    fs::create_symlink(loop, loop);
+    const std::string empty = m_folder + "/empty.ini";
+    std::ofstream(empty).close();
+    const std::string large = m_folder + "/large.ini";
+    fs::resize_file((std::ofstream(large).close(), large), platform::kMaxProfileFileSize + 1);
+    const std::string linked = m_folder + "/linked.ini";
+    Put("[A]\nk=v\n");
+    fs::create_symlink(m_file, linked);
+    const std::string underFile = m_file + "/user.ini";
+    const struct {
+        std::string path;
+        ProfileFileState state;
+    } cases[] = {
+        {m_file, ProfileFileState::Readable},
+        {linked, ProfileFileState::Readable},
+        {m_folder + "/none.ini", ProfileFileState::Missing},
+        {underFile, ProfileFileState::Missing},
+        {"user.ini", ProfileFileState::Missing},
+        {empty, ProfileFileState::Empty},
+        {folder, ProfileFileState::Folder},
+        {loop, ProfileFileState::LinkLoop},
+        {large, ProfileFileState::TooLarge},
+        {"/dev/null", ProfileFileState::NotAFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(GetProfileFileState(c.path), c.state);
+    }
+}
+
 } // namespace

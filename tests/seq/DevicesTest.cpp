@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace seq_test;
@@ -68,6 +69,8 @@ struct Devices {
 struct Rig {
     Rig(const Folder& folder, Devices devices)
         : h(false, devices.inputs, devices.outputs, folder.Module()) {}
+    Rig(const std::string& module, const std::string& userFolder, Devices devices)
+        : h(false, devices.inputs, devices.outputs, module, userFolder) {}
     Harness h;
     seq::Sequencer& Seq() { return h.Seq(); }
     MidiDeviceTable Table() {
@@ -82,6 +85,13 @@ std::vector<std::pair<std::string, int>> Entries(const MidiDeviceEntry* entries,
     for (int i = 0; i < count; ++i)
         out.emplace_back(entries[i].name, entries[i].deviceId);
     return out;
+}
+
+// The message of a chosen device that is not there while devices are installed.
+std::string NotConnected(const std::string& name) {
+    return "The MIDI device\n\"" + name +
+           "\"\nchosen before is not connected.\nConnect it and choose it again with Tools, "
+           "Options, Select MIDI Devices, or choose other devices in the list that follows.";
 }
 
 std::vector<ListItem> Items(std::initializer_list<std::pair<const char*, bool>> items) {
@@ -289,9 +299,7 @@ TEST(SeqDevices, AMissingDeviceIsReportedAndTheDialogOffered) {
     dialogs.SetScript(DialogScript{{}, platform::IDCANCEL});
     EXPECT_EQ(rig.Seq().SeqInitMidi(0), 0);
     EXPECT_EQ(hook.Messages(),
-              (std::vector<RecordedMessage>{
-                  {"No driver is installed for device\n\"Gone\".\nPlease check device selection..",
-                   kCaption, platform::MB_OK}}));
+              (std::vector<RecordedMessage>{{NotConnected("Gone"), kCaption, platform::MB_OK}}));
     EXPECT_EQ(hook.Beeps().size(), 1u);
     EXPECT_EQ(dialogs.Runs(), 1);
     EXPECT_EQ(dialogs.ListAfterInit(kInputs), Items({{"Keys A", true}}));
@@ -325,29 +333,105 @@ TEST(SeqDevices, OnlyTheExactNameMatches) {
         dialogs.SetScript(DialogScript{{}, platform::IDCANCEL});
         EXPECT_EQ(rig.Seq().SeqInitMidi(0), 0);
         EXPECT_EQ(hook.Messages(), (std::vector<RecordedMessage>{
-                                       {std::string("No driver is installed for device\n\"") +
-                                            c.name + "\".\nPlease check device selection..",
-                                        kCaption, platform::MB_OK}}));
+                                       {NotConnected(c.name), kCaption, platform::MB_OK}}));
         EXPECT_EQ(dialogs.Runs(), 1);
     }
 }
 
-TEST(SeqDevices, NoDevicesAtAll) {
-    RecordingMessageHook hook;
-    ScriptedDialogHost dialogs;
-    Folder folder;
-    Rig rig(folder, {{}, {}});
-    dialogs.SetScript(DialogScript{{}, platform::IDCANCEL});
-    EXPECT_EQ(rig.Seq().SeqInitMidi(0), 0);
-    EXPECT_EQ(hook.Messages(),
-              (std::vector<RecordedMessage>{
-                  {"Please select MIDI devices ...", kCaption, kInfo},
-                  {"No MIDI device drivers were found. \n If you have MIDI devices installed, "
-                   "please install their drivers by using the appropriate section in the Windows "
-                   "Control Panel.",
-                   kCaption, kInfo}}));
-    MidiDeviceTable table;
-    EXPECT_EQ(rig.Seq().SeqGetMidiDevices(&table), 1); // the live table exists
+// With nothing to choose from, one message names the cause the MIDI service knows and what to do;
+// no empty dialog follows, and no text meant for another system.
+TEST(SeqDevices, NothingInstalledIsExplainedOnceWithoutADialog) {
+    class Missing : public platform::LoopbackMidiService {
+    public:
+        explicit Missing(platform::MidiSystemState state)
+            : LoopbackMidiService({}, {}), m_state(state) {}
+        platform::MidiSystemState SystemState() override { return m_state; }
+
+    private:
+        platform::MidiSystemState m_state;
+    };
+    using State = platform::MidiSystemState;
+    const std::string connect = "Connect the MIDI keyboard and check that the ALSA sequencer or a "
+                                "JACK server runs, then choose the devices with Tools, Options, "
+                                "Select MIDI Devices.";
+    const std::string noJack =
+        "the JACK server is not running.\nStart the JACK server, then start the program again.";
+    const std::string noAlsa = "the ALSA sequencer is not available.\nLoad it (the kernel module "
+                               "snd-seq), then start the program again.";
+    const std::string noSystem =
+        "neither the ALSA sequencer nor a JACK server is running.\nLoad the ALSA sequencer (the "
+        "kernel module snd-seq) or start a JACK server, then start the program again.";
+    const std::string chosen = "[MIDI Input Devices]\n[MIDI Output Devices]\n0=fluidsynth-midi\n";
+    struct Case {
+        const char* name;
+        State state;
+        std::string ini; // empty: no file
+        int force;
+        RecordedMessage message;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"first start, running",
+         State::Running,
+         "",
+         0,
+         {"No MIDI device was found.\n" + connect, kCaption, kInfo},
+         0},
+        {"chosen device gone, running",
+         State::Running,
+         chosen,
+         0,
+         {"The MIDI device\n\"fluidsynth-midi\"\nchosen before is not connected, and no other "
+          "MIDI device was found.\n" +
+              connect,
+          kCaption, platform::MB_OK},
+         0},
+        {"chosen device, no JACK server",
+         State::NoJackServer,
+         chosen,
+         0,
+         {"The MIDI device\n\"fluidsynth-midi\"\ncannot be opened: " + noJack, kCaption,
+          platform::MB_OK},
+         0},
+        {"first start, no ALSA sequencer",
+         State::NoAlsaSequencer,
+         "",
+         0,
+         {"No MIDI device can be used: " + noAlsa, kCaption, kInfo},
+         0},
+        {"device command, no MIDI system",
+         State::NoMidiSystem,
+         chosen,
+         1,
+         {"No MIDI device can be used: " + noSystem, kCaption, kInfo},
+         0},
+        {"device command, nothing chosen before",
+         State::Running,
+         "[MIDI Input Devices]\n[MIDI Output Devices]\n",
+         1,
+         {"No MIDI device was found.\n" + connect, kCaption, kInfo},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMessageHook hook;
+        ScriptedDialogHost dialogs;
+        dialogs.SetScript(DialogScript{{}, platform::IDOK});
+        Folder folder;
+        if (!c.ini.empty())
+            folder.WriteIni(c.ini);
+        platform::ManualTimerService timer;
+        Missing midi(c.state);
+        RecordingPoster poster;
+        RecordingSound sound;
+        seq::Sequencer sequencer(seq::SeqServices{timer, midi, poster, sound, folder.Module()});
+        EXPECT_EQ(sequencer.SeqInitMidi(c.force), c.result);
+        EXPECT_EQ(hook.Messages(), std::vector<RecordedMessage>{c.message});
+        EXPECT_EQ(dialogs.Runs(), 0);
+        MidiDeviceTable table;
+        EXPECT_EQ(sequencer.SeqGetMidiDevices(&table), 1); // the live table exists
+        EXPECT_EQ(folder.ReadIni(), c.ini);                // nothing was written
+    }
 }
 
 // A scripted host that cancels every dialog after the first `okRuns`, so that a selection which
@@ -374,17 +458,17 @@ TEST(SeqDevices, AConfirmedEmptyChoiceEndsTheSelection) {
         "No MIDI Output Device is selected, \n so you won't hear anything. \n Continue?";
     const std::string continueIn = "No MIDI Input Device is selected, \n so you won't be able to "
                                    "record anything. \n Continue?";
-    const std::string noDrivers =
-        "No MIDI device drivers were found. \n If you have MIDI devices installed, please install "
-        "their drivers by using the appropriate section in the Windows Control Panel.";
     struct Case {
         const char* name;
-        Devices devices;
+        std::string ini; // empty: no file
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        {"devices installed", {{"Keys"}, {"Synth"}}, {continueOut, continueIn}},
-        {"no devices", {{}, {}}, {noDrivers, continueOut, continueIn}},
+        {"no file", "", {"Please select MIDI devices ...", continueOut, continueIn}},
+        // Both sections go, which leaves an empty file.
+        {"a file naming a device gone",
+         "[MIDI Input Devices]\n0=Gone\n[MIDI Output Devices]\n",
+         {NotConnected("Gone"), continueOut, continueIn}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,15 +476,15 @@ TEST(SeqDevices, AConfirmedEmptyChoiceEndsTheSelection) {
         hook.SetResult(platform::IDYES);
         CancelAfter dialogs(1);
         Folder folder;
-        Rig rig(folder, c.devices);
+        if (!c.ini.empty())
+            folder.WriteIni(c.ini);
+        Rig rig(folder, {{"Keys"}, {"Synth"}});
         EXPECT_EQ(rig.Seq().SeqInitMidi(0), 1);
         EXPECT_EQ(dialogs.Runs(), 1);
         std::vector<std::string> texts;
         for (const RecordedMessage& m : hook.Messages())
             texts.push_back(m.text);
-        std::vector<std::string> expected{"Please select MIDI devices ..."};
-        expected.insert(expected.end(), c.texts.begin(), c.texts.end());
-        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(rig.Table().inputCount, 0);
         EXPECT_EQ(rig.Table().outputCount, 0);
     }
@@ -436,21 +520,113 @@ TEST(SeqDevices, NamesFromOtherProgramsReachTheFileOnlyAsData) {
     EXPECT_EQ(table.outputs[0].status, MIDIDEV_OPENED);
 }
 
-TEST(SeqDevices, AFileThatCannotBeWrittenFailsTheSelection) {
+// A choice that cannot be saved is still used: the chosen devices open for this session, and the
+// message names the file.
+TEST(SeqDevices, AChoiceThatCannotBeSavedIsUsedForTheSession) {
+    struct Case {
+        const char* name;
+        bool folderInPlace; // a folder where the file should be
+        bool refuseCommit;  // every write of the file fails
+    };
+    const Case cases[] = {{"writes refused", false, true}, {"a folder in its place", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMessageHook hook;
+        ScriptedDialogHost dialogs;
+        Folder folder;
+        if (c.folderInPlace)
+            std::filesystem::create_directory(folder.Ini());
+        Rig rig(folder, {{"Keys A", "Keys B"}, {"Synth"}});
+        dialogs.SetScript(DialogScript{{{kInputs, 1, true}, {kOutputs, 0, true}}, platform::IDOK});
+        const platform::ProfileCommitHook previous = platform::SetProfileCommitHook(
+            c.refuseCommit ? +[](const char*) { return false; } : nullptr);
+        EXPECT_EQ(rig.Seq().SeqInitMidi(0), 1);
+        platform::SetProfileCommitHook(previous);
+        const std::vector<RecordedMessage> messages = hook.Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(),
+                  (RecordedMessage{"Error writing to Sequencer .INI file\n\"" + folder.Ini() +
+                                       "\".\nThe chosen MIDI devices are used "
+                                       "for this session only.",
+                                   kCaption, platform::MB_OK}));
+        EXPECT_EQ(dialogs.Runs(), 1);
+        const MidiDeviceTable table = rig.Table();
+        EXPECT_EQ(Entries(table.inputs, table.inputCount),
+                  (std::vector<std::pair<std::string, int>>{{"Keys B", 1}}));
+        EXPECT_EQ(table.inputs[0].status, MIDIDEV_OPENED);
+        EXPECT_EQ(table.outputs[0].status, MIDIDEV_OPENED);
+        EXPECT_TRUE(rig.h.midi.Inject(1, Msg(0x90, 60, 100))); // heard through the synthesiser
+        EXPECT_FALSE(rig.h.TakeSent().empty());
+    }
+}
+
+// Installed where the library's folder cannot be written, the choice lives in the user's folder
+// and is found there at the next start.
+TEST(SeqDevices, AnInstalledCopyKeepsTheChoiceInTheUserFolder) {
     RecordingMessageHook hook;
     ScriptedDialogHost dialogs;
     Folder folder;
-    Rig rig(folder, {{"Keys"}, {"Synth"}});
-    dialogs.SetScript(DialogScript{{{kInputs, 0, true}}, platform::IDOK});
-    const platform::ProfileCommitHook previous =
-        platform::SetProfileCommitHook([](const char*) { return false; });
-    EXPECT_EQ(rig.Seq().SeqInitMidi(0), 0);
-    platform::SetProfileCommitHook(previous);
-    const std::vector<RecordedMessage> messages = hook.Messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(),
-              (RecordedMessage{"Error writing to Sequencer .INI file", kCaption, platform::MB_OK}));
-    EXPECT_EQ(dialogs.Runs(), 1);
+    // A folder that cannot be written, even by root: a path under a regular file.
+    const std::string blocked = folder.Ini() + ".lib";
+    std::ofstream(blocked).close();
+    const std::string module = blocked + "/MavonSeq.so";
+    const std::string user = folder.Module() + ".data/mavon/User";
+    {
+        Rig rig(module, user, {{"Keys"}, {"Synth"}});
+        dialogs.SetScript(DialogScript{{{kInputs, 0, true}, {kOutputs, 0, true}}, platform::IDOK});
+        ASSERT_EQ(rig.Seq().SeqInitMidi(0), 1);
+        EXPECT_EQ(rig.Seq().IniPath(), user + "/MavonSeq.INI");
+        EXPECT_EQ(dialogs.Runs(), 1);
+        EXPECT_EQ(rig.Table().inputs[0].status, MIDIDEV_OPENED);
+    }
+    char name[32] = {};
+    platform::GetPrivateProfileString("MIDI Input Devices", "0", "", name, sizeof name,
+                                      user + "/MavonSeq.INI");
+    EXPECT_STREQ(name, "Keys");
+    hook.Clear();
+    Rig again(module, user, {{"Keys"}, {"Synth"}});
+    ASSERT_EQ(again.Seq().SeqInitMidi(0), 1);
+    EXPECT_EQ(dialogs.Runs(), 1); // no dialog this time
+    EXPECT_TRUE(hook.Messages().empty());
+    EXPECT_EQ(again.Table().outputs[0].status, MIDIDEV_OPENED);
+}
+
+// A file that holds no readable choice counts as missing: the devices are asked for, and the
+// message says why.
+TEST(SeqDevices, AnIniFileThatCannotBeReadIsTakenAsMissing) {
+    struct Case {
+        const char* problem;
+        std::function<void(const std::string& ini)> make;
+    };
+    const std::vector<Case> cases = {
+        {"it is empty", [](const std::string& ini) { std::ofstream(ini).close(); }},
+        {"it is a folder, not a file",
+         [](const std::string& ini) { std::filesystem::create_directory(ini); }},
+        {"it is a symbolic link that leads back to itself",
+         [](const std::string& ini) { std::filesystem::create_symlink(ini, ini); }},
+        {"it is larger than 4 MiB",
+         [](const std::string& ini) {
+             std::ofstream(ini) << "[MIDI Input Devices]\n[MIDI Output Devices]\n";
+             std::filesystem::resize_file(ini, platform::kMaxProfileFileSize + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        RecordingMessageHook hook;
+        ScriptedDialogHost dialogs;
+        dialogs.SetScript(DialogScript{{}, platform::IDCANCEL});
+        Folder folder;
+        c.make(folder.Ini());
+        Rig rig(folder, {{"Keys"}, {"Synth"}});
+        EXPECT_EQ(rig.Seq().SeqInitMidi(0), 0);
+        EXPECT_EQ(rig.Seq().IniProblem(), c.problem);
+        EXPECT_EQ(hook.Messages(),
+                  (std::vector<RecordedMessage>{
+                      {"The MIDI devices chosen before cannot be read from\n\"" + folder.Ini() +
+                           "\":\n" + c.problem + ".\nPlease select MIDI devices ...",
+                       kCaption, kInfo}}));
+        EXPECT_EQ(dialogs.Runs(), 1);
+    }
 }
 
 TEST(SeqDevices, OpeningFailuresStopAtTheFailedDevice) {
@@ -516,8 +692,11 @@ TEST(SeqDevices, SuspendReportsAndReopens) {
     MidiDeviceTable report{};
     EXPECT_EQ(rig.Seq().SeqSuspendMidi(1, &report), 0); // nothing opened yet
     ASSERT_EQ(rig.Seq().SeqInitMidi(0), 1);
-    rig.Seq().SeqCaptureOn(FakeWindow(1));
+    // Through is on: the opened inputs run, and what comes in is heard without any capture.
+    rig.h.TakeSent();
     ASSERT_TRUE(rig.h.midi.Inject(0, Msg(0x90, 60, 1)));
+    EXPECT_EQ(rig.h.TakeSent(),
+              (std::vector<std::pair<unsigned, std::uint32_t>>{{0, Msg(0x90, 60, 1)}}));
 
     ASSERT_EQ(rig.Seq().SeqSuspendMidi(1, &report), 1);
     for (const MidiDeviceEntry* e :
@@ -546,10 +725,14 @@ TEST(SeqDevices, SuspendReportsAndReopens) {
     ASSERT_EQ(rig.Seq().SeqSuspendMidi(0, &report), 1);
     EXPECT_EQ(report.inputs[0].status, MIDIDEV_OPENED);
     EXPECT_EQ(report.inputs[1].status, MIDIDEV_OPENED);
-    EXPECT_FALSE(rig.h.midi.Inject(0, Msg(0x90, 60, 1))); // reopened stopped
-    rig.Seq().SeqCaptureOn(FakeWindow(1));
-    EXPECT_TRUE(rig.h.midi.Inject(1, Msg(0x90, 60, 1)));
+    rig.h.TakeSent();
+    EXPECT_TRUE(rig.h.midi.Inject(1, Msg(0x90, 60, 1))); // reopened and started for through
     EXPECT_EQ(rig.h.TakeSent().size(), 1u); // through-routed to the first output
+    // Without through the reopened inputs stay stopped until something starts them.
+    rig.Seq().SeqSetMidiThru(0, 1, 0);
+    ASSERT_EQ(rig.Seq().SeqSuspendMidi(1, &report), 1);
+    ASSERT_EQ(rig.Seq().SeqSuspendMidi(0, &report), 1);
+    EXPECT_FALSE(rig.h.midi.Inject(0, Msg(0x90, 60, 1)));
     rig.Seq().SeqAllNotesOff(2, 1);
     EXPECT_EQ(rig.h.TakeSent().size(), 128u);
     EXPECT_EQ(rig.Seq().SeqResetMidiIn(), 1);

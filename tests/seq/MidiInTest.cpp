@@ -269,9 +269,11 @@ TEST(SeqMidiIn, ShiftStateSurvivesInputHandlingOff) {
 }
 
 TEST(SeqMidiIn, InputsStartWithCaptureOrKeyWindowAndStayStarted) {
-    Harness h;
+    Harness h(false);
     seq::Sequencer& s = h.Seq();
-    EXPECT_FALSE(h.midi.Inject(0, Msg(0x90, 60, 1))); // opened stopped
+    s.SeqSetMidiThru(0, 1, 0);
+    s.InstallDeviceTable(MakeTable({"Keys A", "Keys B"}, {"Synth A", "Synth B"}));
+    EXPECT_FALSE(h.midi.Inject(0, Msg(0x90, 60, 1))); // opened stopped without through
     EXPECT_EQ(s.SeqCaptureOn(nullptr), 0);
     EXPECT_FALSE(h.midi.Inject(0, Msg(0x90, 60, 1)));
     EXPECT_EQ(s.SeqSetMidiKeyBindingsNotify(nullptr), 1);
@@ -282,6 +284,34 @@ TEST(SeqMidiIn, InputsStartWithCaptureOrKeyWindowAndStayStarted) {
     EXPECT_EQ(s.SeqCapture2Off(), 1);
     EXPECT_TRUE(h.midi.Inject(1, Msg(0x90, 60, 1)));
     EXPECT_EQ(h.poster.PostsOf(WM_MIDIINPUT).size(), 1u);
+}
+
+// A keyboard without sound of its own is heard through the synthesiser as soon as its input is
+// open, with nothing capturing or recording; switching through on later starts the inputs too.
+TEST(SeqMidiIn, ThroughIsHeardWithoutCaptureOrRecording) {
+    {
+        Harness h; // through on, as at load
+        EXPECT_TRUE(h.midi.Inject(1, Msg(0x90, 60, 100)));
+        EXPECT_EQ(h.TakeSent(), (std::vector<Routed>{{0, Msg(0x90, 60, 100)}}));
+        EXPECT_TRUE(h.poster.PostsOf(WM_MIDIINPUT).empty());
+        EXPECT_EQ(h.Seq().SeqGetState(), 0);
+    }
+    for (const bool noOutputs : {false, true}) {
+        SCOPED_TRACE(noOutputs ? "no outputs" : "two outputs");
+        Harness h(false);
+        seq::Sequencer& s = h.Seq();
+        s.SeqSetMidiThru(0, 1, 0);
+        s.InstallDeviceTable(
+            MakeTable({"Keys A"}, noOutputs ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"Synth A", "Synth B"}));
+        h.midi.ClearSent();
+        EXPECT_FALSE(h.midi.Inject(0, Msg(0x90, 60, 100)));
+        EXPECT_EQ(s.SeqSetMidiThru(1, 2, 3), 1);
+        EXPECT_TRUE(h.midi.Inject(0, Msg(0x90, 60, 100)));
+        const std::vector<Routed> expected =
+            noOutputs ? std::vector<Routed>{} : std::vector<Routed>{{1, Msg(0x92, 60, 100)}};
+        EXPECT_EQ(h.TakeSent(), expected);
+    }
 }
 
 TEST(SeqMidiIn, ThroughToAMissingOutputIsRefused) {

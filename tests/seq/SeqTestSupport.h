@@ -213,9 +213,11 @@ struct Harness {
     explicit Harness(bool openDevices = true,
                      std::vector<std::string> inputs = {"Keys A", "Keys B"},
                      std::vector<std::string> outputs = {"Synth A", "Synth B"},
-                     std::string moduleFileName = "/opt/mavon/MavonSeq.so")
-        : midi(inputs, outputs), sequencer(std::make_unique<seq::Sequencer>(seq::SeqServices{
-                                     timer, midi, poster, sound, std::move(moduleFileName)})) {
+                     std::string moduleFileName = "/opt/mavon/MavonSeq.so",
+                     std::string userFolder = {})
+        : midi(inputs, outputs),
+          sequencer(std::make_unique<seq::Sequencer>(seq::SeqServices{
+              timer, midi, poster, sound, std::move(moduleFileName), std::move(userFolder)})) {
         poster.Forward(sequencer->NoticeWindow());
         // As the document does for a lesson: 100 bpm at 120 ticks per quarter note, one tick
         // per 5-ms period.

@@ -22,6 +22,9 @@ public:
     int SetMidiKeyBindingsNotify(platform::HWND w) override {
         return m_s.SeqSetMidiKeyBindingsNotify(w);
     }
+    int SetMidiThru(int on, std::uint8_t d, std::uint8_t c) override {
+        return m_s.SeqSetMidiThru(on, d, c);
+    }
     int Capture2On(platform::HWND w) override { return m_s.SeqCapture2On(w); }
     int Capture2Off() override { return m_s.SeqCapture2Off(); }
     int SetMetronome(MetronomeSettings* m) override { return m_s.SeqSetMetronome(m); }

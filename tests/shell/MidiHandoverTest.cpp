@@ -155,10 +155,12 @@ TEST_F(MidiHandoverTest, TheDeviceCommandStopsTheLessonFirstAndGivesTheBindingsB
         Share(share);
         host.states.clear();
         host.record.keyBindings.MidiKeyBindingsEnabled = 1;
+        host.record.PortThru = 2;
+        host.record.ChanThru = 5;
         handover.OnMidiDevices();
-        EXPECT_EQ(Take(),
-                  (Calls{"StopActiveLesson", "InitMidi 1", "InitMidi 0", "ValidateMidiPorts",
-                         "ApplyMidiSettings", "SetMidiKeyBindings", "Notify window"}));
+        EXPECT_EQ(Take(), (Calls{"StopActiveLesson", "InitMidi 1", "InitMidi 0",
+                                 "ValidateMidiPorts", "SetMidiThru 1 2 5", "ApplyMidiSettings",
+                                 "SetMidiKeyBindings", "Notify window"}));
         // With sharing on too: the pane shows what was reopened.
         EXPECT_EQ(host.states, (std::vector<int>{2}));
     }

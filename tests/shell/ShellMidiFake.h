@@ -69,6 +69,11 @@ public:
         notify = window;
         return 1;
     }
+    int SetMidiThru(int on, std::uint8_t device, std::uint8_t channel) override {
+        calls.push_back("SetMidiThru " + std::to_string(on) + " " + std::to_string(device) + " " +
+                        std::to_string(channel));
+        return 1;
+    }
     int Capture2On(platform::HWND window) override {
         calls.push_back("Capture2On");
         capture2 = window;
