@@ -530,6 +530,10 @@ int Sequencer::SeqSelectMidiDevices(int force) {
 
     m_dialogShown = false;
     bool found = SeqReadIni(m_iniTable) != 0;
+    if (!found && m_unsavedChoice) {
+        *m_iniTable = *m_unsavedChoice;
+        found = true;
+    }
     Enumerate(m_midi, *m_enumTable);
     const bool nothingInstalled = m_enumTable->inputCount == 0 && m_enumTable->outputCount == 0;
     const unsigned info = platform::MB_OK | platform::MB_ICONINFORMATION;
@@ -571,8 +575,12 @@ int Sequencer::SeqSelectMidiDevices(int force) {
             return matched && found ? 1 : 0;
         // A choice that could not be saved (its message said so) is used all the same: the
         // chosen devices open for this session.
-        if (!SeqWriteIni(m_enumTable) || !SeqReadIni(m_iniTable))
+        if (!SeqWriteIni(m_enumTable) || !SeqReadIni(m_iniTable)) {
             ChoiceAsIniTable(*m_enumTable, *m_iniTable);
+            m_unsavedChoice = *m_iniTable;
+        } else {
+            m_unsavedChoice.reset();
+        }
         m_dialogShown = true;
         confirmed = true;
         // The confirmed choice is the answer even when it chose nothing and so wrote no file;

@@ -361,6 +361,9 @@ private:
     MidiDeviceTable* m_enumTable = nullptr;
     std::string m_iniPath = "MavonSeq.INI";
     std::string m_iniProblem;
+    // A confirmed choice that could not be saved: it stands in for the INI file for the rest of
+    // the session, so the next selection (the device command makes two) does not ask again.
+    std::optional<MidiDeviceTable> m_unsavedChoice;
 };
 
 } // namespace seq

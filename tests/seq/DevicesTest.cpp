@@ -557,6 +557,15 @@ TEST(SeqDevices, AChoiceThatCannotBeSavedIsUsedForTheSession) {
         EXPECT_EQ(table.outputs[0].status, MIDIDEV_OPENED);
         EXPECT_TRUE(rig.h.midi.Inject(1, Msg(0x90, 60, 100))); // heard through the synthesiser
         EXPECT_FALSE(rig.h.TakeSent().empty());
+
+        // The next selection of the session (the device command makes two) keeps that choice
+        // without asking again.
+        hook.Clear();
+        EXPECT_EQ(rig.Seq().SeqInitMidi(0), 1);
+        EXPECT_EQ(dialogs.Runs(), 1);
+        EXPECT_TRUE(hook.Messages().empty());
+        EXPECT_EQ(rig.Table().inputs[0].status, MIDIDEV_OPENED);
+        EXPECT_EQ(rig.Table().inputCount, 1);
     }
 }
 
