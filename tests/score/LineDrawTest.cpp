@@ -180,6 +180,60 @@ TEST(LineDrawTest, WhatTheLineAsksOfTheLesson) {
     }
 }
 
+// What a line that starts at measure 2 carries into its start on the results side comes from the
+// wrong notes alone: a target note held over the bar lines adds no bar before anything is scored,
+// and a wrong note held over two bar lines shows just its last part.
+TEST(LineDrawTest, TheResultCarryIntoALineComesFromTheWrongNotes) {
+    constexpr gdi::COLORREF kRed = gdi::RGB(200, 0, 0);
+    constexpr int kC5Row = kLineTrebleTop + 4 * 3;
+    struct Case {
+        const char* what;
+        std::uint32_t track;
+        int redTicks; // how much of measure 2 the red bar covers, 0 for none
+    };
+    const Case cases[] = {
+        {"a target note, nothing scored", kRightHand, 0},
+        {"a wrong note", WrongNotesUpperTrack, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineLesson lesson;
+        lesson.Metre(0, 4, 2);
+        // From the last beat of measure 0 for a target (it ends inside measure 1); from the
+        // start for the wrong note, 480 ticks into measure 2.
+        if (c.track == kRightHand)
+            lesson.Note(kRightHand, 1440, 72, 960);
+        else
+            lesson.Note(WrongNotesUpperTrack, 0, 72, 2 * 1920 + 480, kWrong);
+        lesson.Finish();
+        LineRenderer lr(lesson, kWidth);
+        CScoreLine line;
+        LayOutLine(lr, lesson, line, 2, 3);
+        Canvas canvas(kWidth, kLineHeight);
+        DrawWholeLine(lr, lesson, line, canvas, kDefaultDrawingFlags | kWrongNoteBars);
+        const CMeasureLayout& m = *line.FindMeasure(2, nullptr);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < kWidth; ++x) {
+            if (canvas.At(x, kC5Row + 1) == kRed) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (c.redTicks == 0) {
+            EXPECT_EQ(first, -1);
+            // No wrong notes: the results change nothing in the picture.
+            Canvas plain(kWidth, kLineHeight);
+            DrawWholeLine(lr, lesson, line, plain, kDefaultDrawingFlags & ~kWrongNoteBars);
+            EXPECT_TRUE(canvas.SameAs(plain));
+            continue;
+        }
+        EXPECT_EQ(first, m.m_contentX + 4);
+        EXPECT_EQ(last, m.m_contentX + 4 + c.redTicks * m.m_contentWidth / 1920 - 3);
+    }
+}
+
 TEST(LineDrawTest, NoteAreasFollowTheSignaturesAndBarLines) {
     LineLesson lesson;
     ThreeSharps(lesson);
