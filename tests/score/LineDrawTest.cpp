@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -231,6 +232,76 @@ TEST(LineDrawTest, TheResultCarryIntoALineComesFromTheWrongNotes) {
         }
         EXPECT_EQ(first, m.m_contentX + 4);
         EXPECT_EQ(last, m.m_contentX + 4 + c.redTicks * m.m_contentWidth / 1920 - 3);
+    }
+}
+
+// A lesson whose chords carry the fingerings given, in time order over each track.
+class FingeredLesson : public LineLesson {
+public:
+    std::vector<const char*> fingers[2];
+    void CollectDisplayChords(std::uint32_t track, int measure, CScoreItemList& list) override {
+        LineLesson::CollectDisplayChords(track, measure, list);
+        const auto& f = fingers[track == kRightHand ? 0 : 1];
+        std::size_t next = 0;
+        for (int m = 0; m < measure; ++m) {
+            CScoreItemList before;
+            LineLesson::CollectDisplayChords(track, m, before);
+            next += before.GetCount();
+            before.DeleteAll();
+        }
+        for (ScorePosition pos = list.GetHeadPosition(); pos && next < f.size();) {
+            CScoreItem* item = list.GetNext(pos);
+            if (!item->IsRest())
+                static_cast<CChordItem*>(item)->SetFingering(f[next++]);
+        }
+    }
+};
+
+// Triplet eighths in B flat with their fingerings, above the stems in the upper staff and below
+// them in the lower one: the numbers keep clear of the brackets and the bracket numbers.
+TEST(LineDrawTest, FingeringsKeepClearOfTupletBrackets) {
+    FingeredLesson lesson;
+    lesson.grid.enabled[2] = 1; // triplets
+    lesson.Metre(0, 4, 2);
+    lesson.Key(0, -2);
+    std::uint32_t t = lesson.Run(kRightHand, 0, 160, {65, 63, 62, 60, 62, 63});
+    lesson.Note(kRightHand, t, 62, 960);
+    t = lesson.Run(kLeftHand, 0, 160, {53, 51, 50, 48, 50, 51});
+    lesson.Note(kLeftHand, t, 50, 960);
+    lesson.fingers[0] = {"5", "4", "3", "2", "3", "4", "3"};
+    lesson.fingers[1] = {"1", "2", "3", "4", "3", "2", "3"};
+    lesson.Finish();
+    LineRenderer lr(lesson, 360);
+    CScoreLine line;
+    LayOutLine(lr, lesson, line, 0, 0);
+    constexpr int kHeight = kLineHeight + 40; // room for the numbers under the lower brackets
+    Canvas with(360, kHeight);
+    DrawWholeLine(lr, lesson, line, with);
+    lr.r.m_showFingering = 0;
+    Canvas without(360, kHeight);
+    DrawWholeLine(lr, lesson, line, without);
+    const CMeasureLayout& m = *line.FindMeasure(0, nullptr);
+    const gdi::COLORREF white = gdi::RGB(255, 255, 255);
+    for (const auto& [from, to, top] : {std::tuple{1, kLineTrebleTop, kLineTrebleTop},
+                                        std::tuple{kLineBassTop + 33, kHeight - 1, kLineBassTop}}) {
+        SCOPED_TRACE(top);
+        int fingering = 0;
+        int bracket = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = m.m_contentX - 4; x < m.m_contentX + m.m_contentWidth; ++x) {
+                if (with.At(x, y) != without.At(x, y)) {
+                    ++fingering;
+                    // No bracket or number ink at or beside a fingering pixel.
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            ASSERT_EQ(without.At(x + dx, y + dy), white) << x << "," << y;
+                } else if (without.At(x, y) != white) {
+                    ++bracket;
+                }
+            }
+        }
+        EXPECT_GT(fingering, 20);
+        EXPECT_GT(bracket, 20);
     }
 }
 
