@@ -580,6 +580,24 @@ TEST(ChordDrawTest, FingeringsStackAwayFromTheStaff) {
     };
     EXPECT_GT(stacked.Ink(), 0);
     EXPECT_TRUE(region(below, 95, 140).SameAs(region(stacked, 95, 140)));
+    // A stem-up G4 has its head's foot inside the staff (top + 25): its number still goes below
+    // the bottom line, at top + 32 + 2.
+    {
+        MeasureFixture g4;
+        CChordItem* g = g4.Chord({67}, 960, 100);
+        g->SetFingering("2");
+        g4.Group({1});
+        g4.Prepare();
+        ASSERT_EQ(g4.G(0).m_stemDirection, -1);
+        Canvas beamsG(300, 200);
+        g4.r.DrawBeamsAndFlags(*beamsG.dc, kTreble, g4.layout, 0, kModeBlack, 0);
+        Canvas drawn(300, 200);
+        g4.r.DrawFingering(*drawn.dc, kTreble, g4.layout, kFingeringBelow);
+        Canvas two(300, 200);
+        g4.r.DrawFingeringText(*two.dc, "2", 101, kTop + 34, 0);
+        EXPECT_GT(two.Ink(), 0);
+        EXPECT_TRUE(drawn.SameAs(two));
+    }
     // The stem-down chord's number sits below its stem end (E5: 45 + 28 = 73 > top + 32).
     Canvas five(300, 200);
     f.r.DrawFingeringText(*five.dc, "5", 201, 73 + 2, 0);

@@ -235,6 +235,42 @@ TEST(LineDrawTest, TheResultCarryIntoALineComesFromTheWrongNotes) {
     }
 }
 
+// Notes held over the bar line into a line's first measure, on both staves: each tie starts
+// 3 pixels left of the line's lead-in area (after its signatures), its arc box 7 further right.
+TEST(LineDrawTest, TiesIntoALineStartAfterItsSignaturesOnBothStaves) {
+    LineLesson lesson;
+    lesson.Metre(0, 4, 2);
+    lesson.Note(kRightHand, 1440, 72, 960); // C5, stem down: its tie above
+    lesson.Note(kLeftHand, 1440, 48, 960);  // C3, stem up: its tie below
+    lesson.Finish();
+    LineRenderer lr(lesson, kWidth);
+    CScoreLine line;
+    LayOutLine(lr, lesson, line, 1, 2);
+    Canvas canvas(kWidth, kLineHeight);
+    DrawWholeLine(lr, lesson, line, canvas);
+    const CMeasureLayout& m = *line.FindMeasure(1, nullptr);
+    const int g = m.m_contentX - kStaffLeft - m.m_leadIn - 9;
+    const int previousX = kStaffLeft + g - 3;
+    const gdi::COLORREF white = gdi::RGB(255, 255, 255);
+    for (const auto& [top, position, above] :
+         {std::tuple{kLineTrebleTop, 3, true}, std::tuple{kLineBassTop, 5, false}}) {
+        SCOPED_TRACE(top);
+        const int centre = top + 4 * position;
+        int leftmost = -1;
+        for (int x = previousX + 1; x < m.m_contentX && leftmost < 0; ++x) {
+            for (int d = 2; d <= 12; ++d) {
+                const int y = above ? centre - d : centre + d;
+                if ((y - top) % 8 != 0 && canvas.At(x, y) != white) {
+                    leftmost = x;
+                    break;
+                }
+            }
+        }
+        EXPECT_GE(leftmost, previousX + 7);
+        EXPECT_LE(leftmost, previousX + 14);
+    }
+}
+
 // A lesson whose chords carry the fingerings given, in time order over each track.
 class FingeredLesson : public LineLesson {
 public:
