@@ -87,9 +87,11 @@ bool TiedToNext(int tieType) {
 
 } // namespace
 
-int DrawTieArc(gdi::DeviceContext& dc, int x1, int x2, int y, int above, bool inSpace) {
+int DrawTieArc(gdi::DeviceContext& dc, int x1, int x2, int y, int above, bool inSpace,
+               int maxDepth) {
     const int q = (x2 - x1) / 15;
     int d = q <= 0 ? 1 : (q <= 5 ? q + 1 : 7);
+    d = std::max(1, std::min(d, maxDepth));
     if (inSpace)
         d = std::min(d, above ? 2 : 3);
     const int upperEnd = inSpace ? y + 1 : y - 4;
@@ -106,6 +108,13 @@ bool TieFacesStaffLine(int position, bool above) {
         return false;
     const int next = above ? position - 2 : position + 2;
     return next >= 0 && next <= 8;
+}
+
+int TieMaxDepth(int position, bool above) {
+    if (!above || (position & 1) == 0)
+        return 7;
+    const int line = position - 3;
+    return line >= 0 && line <= 8 ? 6 : 7;
 }
 
 int DrawBlendedDurationBar(gdi::DeviceContext& dc, int start, int end, int y, int tieType) {
@@ -269,10 +278,12 @@ int CScoreRenderer::DrawChordInLayout(gdi::DeviceContext& dc, int n, const Chord
         const int y = HeadY(*staff, e.staffPosition);
         const int above = TieAbove(layout.stemDirection, count, i, e.staffPosition) ? 1 : 0;
         const bool inSpace = TieFacesStaffLine(e.staffPosition, above != 0);
+        const int depth = TieMaxDepth(e.staffPosition, above != 0);
         if (TiedFromPrevious(tieType))
-            DrawTieArc(dc, layout.previousX + e.headOffset, x + e.headOffset, y, above, inSpace);
+            DrawTieArc(dc, layout.previousX + e.headOffset, x + e.headOffset, y, above, inSpace,
+                       depth);
         if (TiedToNext(tieType) && nextX > 0)
-            DrawTieArc(dc, x + e.headOffset, nextX, y, above, inSpace);
+            DrawTieArc(dc, x + e.headOffset, nextX, y, above, inSpace, depth);
     }
     dc.SelectObject(old);
     return 1;

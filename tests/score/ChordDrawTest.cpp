@@ -404,19 +404,22 @@ TEST(ChordDrawTest, TiesGoOppositeTheStemAndReachThePreviousAndNextChord) {
 // A note on a staff line whose tie faces another line of the staff (G4 and its tie below, B4 and
 // D5 above; B2, D3 and F3 on the bass staff): however long the tie, it stays inside the space
 // with a clear row beside each line, and it shows all along. A note on the outer line or in a
-// space keeps the tie that grows with its length.
+// space keeps a tie that grows with its length, clear of the next line but one.
 TEST(ChordDrawTest, TiesOfNotesOnLinesStayInTheirSpace) {
     struct Case {
         int staff;
         int pitch;
         int stem;
-        bool inSpace;
+        int farthest; // the deepest row of ink from the head's centre row
+        int nearest;  // the closest, 0 for no bound
+        int longAtLeast; // the deepest row of a long tie (80 pixels and more), 0 for no bound
     };
     const Case cases[] = {
-        {kTreble, 67, -1, true}, {kTreble, 71, 1, true}, {kTreble, 74, 1, true},
-        {kBass, 47, -1, true},   {kBass, 50, 1, true},   {kBass, 53, 1, true},
-        {kTreble, 64, -1, false}, // E4 on the bottom line, its tie below the staff
-        {kTreble, 69, -1, false}, // A4 in a space
+        {kTreble, 67, -1, 6, 2, 0}, {kTreble, 71, 1, 6, 2, 0}, {kTreble, 74, 1, 6, 2, 0},
+        {kBass, 47, -1, 6, 2, 0},   {kBass, 50, 1, 6, 2, 0},   {kBass, 53, 1, 6, 2, 0},
+        {kTreble, 64, -1, 12, 0, 9}, // E4 on the bottom line, its tie below the staff
+        {kTreble, 69, -1, 10, 0, 9}, // A4 in a space, clear of E4's line
+        {kTreble, 72, 1, 10, 0, 9},  // C5 in a space, clear of the top line
     };
     for (const Case& k : cases) {
         for (int length : {30, 50, 65, 80, 150}) {
@@ -452,11 +455,10 @@ TEST(ChordDrawTest, TiesOfNotesOnLinesStayInTheirSpace) {
                 }
                 EXPECT_TRUE(inked) << x;
             }
-            if (k.inSpace) {
-                EXPECT_LE(farthest, 6); // row 7 clear, the next line at 8
-                EXPECT_GE(nearest, 2);  // clear of the note's own line
-            } else if (length >= 80) {
-                EXPECT_GE(farthest, 9); // a long tie off a line or a space still arches
+            EXPECT_LE(farthest, k.farthest);
+            EXPECT_GE(nearest, k.nearest);
+            if (length >= 80) {
+                EXPECT_GE(farthest, k.longAtLeast);
             }
         }
     }
