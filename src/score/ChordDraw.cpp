@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint16_t kResultMatched = 0x1;
 constexpr std::uint16_t kResultWrong = 0x2;
 constexpr int kFingeringClear = 2; // rows between a fingering and a tuplet bracket's number
+constexpr int kLedgerReach = 3;    // how far a ledger line reaches beyond its heads
 
 int LayoutCount(const ChordLayout& layout) {
     return std::clamp<std::int32_t>(layout.noteCount, 0, kMaxChordNotes);
@@ -194,12 +195,26 @@ int CScoreRenderer::DrawChordNotes(gdi::DeviceContext& dc, int n, const ChordLay
                 noteMode = kModeRed;
         }
         DrawNoteheadTransparent(dc, strip, gx, y, dots, noteMode, (e.staffPosition & 1) == 0);
-        if ((flags & kDrawAccidentals) && e.accidental != kAccidentalNone)
-            DrawAccidentalGlyph(dc, n, e.accidental, x - e.accidentalOffset, e.staffPosition, mode);
         (e.headOffset == 0 ? plain : displaced).Add(e.staffPosition);
     }
     if (mode < kModeBlack || count == 0)
         return 1;
+
+    // A sign stands two clear pixels from its head; ledger lines reach 3 pixels further out
+    // (left of the heads, or of heads pushed left of a down stem), so beside them the signs of
+    // the chord move 3 pixels further left and keep that gap to the lines' ends.
+    const bool ledgers = plain.smallest < -1 || plain.largest > 9 ||
+                         (layout.stemDirection == 1 &&
+                          (displaced.smallest < -1 || displaced.largest > 9));
+    const int signShift = ledgers ? kLedgerReach : 0;
+    if (flags & kDrawAccidentals) {
+        for (int i = 0; i < count; ++i) {
+            const ChordLayout::Entry& e = layout.entries[i];
+            if (e.accidental != kAccidentalNone)
+                DrawAccidentalGlyph(dc, n, e.accidental, x - e.accidentalOffset - signShift,
+                                    e.staffPosition, mode);
+        }
+    }
 
     const gdi::Pen* ledgerPen = mode == kModeErase ? m_highlightPen.get() : m_blackPen.get();
     if (ledgerPen) {

@@ -162,23 +162,43 @@ TEST(ChordDrawTest, ExplosionModesDrawOpaqueHeadsOnly) {
         }
 }
 
-TEST(ChordDrawTest, AccidentalsStandLeftOfTheHead) {
-    MeasureFixture f;
-    Canvas with(200, 200);
-    Canvas without(200, 200);
-    CChordItem chord = NoteModeChord(f, {73}); // C sharp 5, position 3
-    f.r.LayoutAndDrawChord(*with.dc, kTreble, chord, kNoteheadFilled, 100, kModeBlack,
-                           kDefaultDrawingFlags);
-    f.r.LayoutAndDrawChord(*without.dc, kTreble, chord, kNoteheadFilled, 100, kModeBlack,
-                           kDefaultDrawingFlags & ~kDrawAccidentals);
-    int left = 0;
-    for (int y = kTop; y < kTop + 30; ++y)
-        for (int x = 90; x < 100; ++x) {
-            EXPECT_EQ(without.At(x, y), kWhite);
-            left += with.At(x, y) != kWhite;
+// A sign stands left of its head with two clear columns between; beside a ledger line, two
+// clear columns between it and the line's end at x - 3.
+TEST(ChordDrawTest, AccidentalsStandClearLeftOfTheHead) {
+    struct Case {
+        const char* what;
+        std::initializer_list<int> pitches;
+        int clearFrom; // the columns from here to x - 1 hold no sign
+    };
+    const Case cases[] = {
+        {"C sharp 5 in a space", {73}, 98},
+        {"F sharp 4 on a line", {66}, 98},
+        {"B flat 3 under the C4 ledger line", {58}, 95},
+        {"E flat 4 in a chord with C4", {60, 63}, 95},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        MeasureFixture f;
+        Canvas with(200, 200);
+        Canvas without(200, 200);
+        CChordItem chord = NoteModeChord(f, k.pitches);
+        f.r.LayoutAndDrawChord(*with.dc, kTreble, chord, kNoteheadFilled, 100, kModeBlack,
+                               kDefaultDrawingFlags);
+        f.r.LayoutAndDrawChord(*without.dc, kTreble, chord, kNoteheadFilled, 100, kModeBlack,
+                               kDefaultDrawingFlags & ~kDrawAccidentals);
+        int sign = 0;
+        int rightmost = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 80; x < 100; ++x) {
+                if (with.At(x, y) != without.At(x, y)) {
+                    ++sign;
+                    rightmost = std::max(rightmost, x);
+                }
+            }
         }
-    EXPECT_GT(left, 20);
-    EXPECT_EQ(with.At(89, kTop + 12), kWhite);
+        EXPECT_GT(sign, 20);
+        EXPECT_EQ(rightmost, k.clearFrom - 1);
+    }
 }
 
 TEST(ChordDrawTest, HeadsTakeTheirResultColourOnlyWhenAsked) {
