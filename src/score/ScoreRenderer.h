@@ -261,7 +261,8 @@ public:
     int LayoutAndDrawChord(gdi::DeviceContext& dc, int n, CChordItem& chord, int kind, int x,
                            int mode, std::uint32_t flags) const;
     // A laid-out chord at x with heads of `kind` (0 whole, 1 half, 2 filled) and `dots` dots:
-    // below mode 11 the opaque heads only; else transparent heads, accidentals (kDrawAccidentals),
+    // below mode 11 the opaque heads only; else transparent heads, accidentals (kDrawAccidentals;
+    // each its offset left of x, 3 pixels more when the chord draws ledger lines on their side),
     // ledger lines and the stem (kDrawStems, black; from the stem direction of the layout). Mode
     // 14 erases all of it and restores the staff lines from x - 27 to x + 21. No ties. 0 for a
     // hidden staff, an empty chord, x < 0 or staff left x + x + 9 past its right x, else 1.
