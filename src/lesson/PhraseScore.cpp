@@ -216,6 +216,11 @@ int TiedChordIntoMeasure(TrackList* list, std::uint32_t trackNumber, std::int32_
         const std::int64_t end = std::int64_t{start} + tied.m_length;
         if (end > startOfA) {
             chord->CopyNotes(tied);
+            // The notes' onsets count from measure a, as the chord's start does, so that what
+            // is left of each note after a bar line follows from its onset and duration.
+            const std::int32_t shift = startOfA - measureStart;
+            for (int i = 0; i < chord->Count(); ++i)
+                chord->m_notes[i].onset -= shift;
             chord->m_length =
                 static_cast<std::uint16_t>(std::min<std::int64_t>(end - startOfA, 0xFFFF));
             return chord->Count();

@@ -1,5 +1,6 @@
 #include "score/ChordDraw.h"
 
+#include "score/BeamGroups.h"
 #include "score/Beams.h"
 #include "score/ScoreLayout.h"
 #include "score/ScoreRenderer.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::uint16_t kResultMatched = 0x1;
 constexpr std::uint16_t kResultWrong = 0x2;
+constexpr int kFingeringClear = 2; // rows between a fingering and a tuplet bracket's number
+constexpr int kLedgerReach = 3;    // how far a ledger line reaches beyond its heads
 
 int LayoutCount(const ChordLayout& layout) {
     return std::clamp<std::int32_t>(layout.noteCount, 0, kMaxChordNotes);
@@ -85,14 +88,34 @@ bool TiedToNext(int tieType) {
 
 } // namespace
 
-int DrawTieArc(gdi::DeviceContext& dc, int x1, int x2, int y, int above) {
+int DrawTieArc(gdi::DeviceContext& dc, int x1, int x2, int y, int above, bool inSpace,
+               int maxDepth) {
     const int q = (x2 - x1) / 15;
-    const int d = q <= 0 ? 1 : (q <= 5 ? q + 1 : 7);
+    int d = q <= 0 ? 1 : (q <= 5 ? q + 1 : 7);
+    d = std::max(1, std::min(d, maxDepth));
+    if (inSpace)
+        d = std::min(d, above ? 2 : 3);
+    const int upperEnd = inSpace ? y + 1 : y - 4;
+    const int lowerEnd = inSpace ? y + 7 : y + 12;
     if (above)
-        dc.Arc(x1 + 7, y - d, x2 + 2, y + d + 8, x2 + 2, y - 4, x1 + 3, y - 4);
+        dc.Arc(x1 + 7, y - d, x2 + 2, y + d + 8, x2 + 2, upperEnd, x1 + 3, upperEnd);
     else
-        dc.Arc(x1 + 7, y - d, x2 + 2, y + d + 8, x1 + 3, y + 12, x2 + 2, y + 12);
+        dc.Arc(x1 + 7, y - d, x2 + 2, y + d + 8, x1 + 3, lowerEnd, x2 + 2, lowerEnd);
     return 1;
+}
+
+bool TieFacesStaffLine(int position, bool above) {
+    if ((position & 1) != 0)
+        return false;
+    const int next = above ? position - 2 : position + 2;
+    return next >= 0 && next <= 8;
+}
+
+int TieMaxDepth(int position, bool above) {
+    if (!above || (position & 1) == 0)
+        return 7;
+    const int line = position - 3;
+    return line >= 0 && line <= 8 ? 6 : 7;
 }
 
 int DrawBlendedDurationBar(gdi::DeviceContext& dc, int start, int end, int y, int tieType) {
@@ -172,12 +195,26 @@ int CScoreRenderer::DrawChordNotes(gdi::DeviceContext& dc, int n, const ChordLay
                 noteMode = kModeRed;
         }
         DrawNoteheadTransparent(dc, strip, gx, y, dots, noteMode, (e.staffPosition & 1) == 0);
-        if ((flags & kDrawAccidentals) && e.accidental != kAccidentalNone)
-            DrawAccidentalGlyph(dc, n, e.accidental, x - e.accidentalOffset, e.staffPosition, mode);
         (e.headOffset == 0 ? plain : displaced).Add(e.staffPosition);
     }
     if (mode < kModeBlack || count == 0)
         return 1;
+
+    // A sign stands two clear pixels from its head; ledger lines reach 3 pixels further out
+    // (left of the heads, or of heads pushed left of a down stem), so beside them the signs of
+    // the chord move 3 pixels further left and keep that gap to the lines' ends.
+    const bool ledgers = plain.smallest < -1 || plain.largest > 9 ||
+                         (layout.stemDirection == 1 &&
+                          (displaced.smallest < -1 || displaced.largest > 9));
+    const int signShift = ledgers ? kLedgerReach : 0;
+    if (flags & kDrawAccidentals) {
+        for (int i = 0; i < count; ++i) {
+            const ChordLayout::Entry& e = layout.entries[i];
+            if (e.accidental != kAccidentalNone)
+                DrawAccidentalGlyph(dc, n, e.accidental, x - e.accidentalOffset - signShift,
+                                    e.staffPosition, mode);
+        }
+    }
 
     const gdi::Pen* ledgerPen = mode == kModeErase ? m_highlightPen.get() : m_blackPen.get();
     if (ledgerPen) {
@@ -255,10 +292,13 @@ int CScoreRenderer::DrawChordInLayout(gdi::DeviceContext& dc, int n, const Chord
         const ChordLayout::Entry& e = layout.entries[i];
         const int y = HeadY(*staff, e.staffPosition);
         const int above = TieAbove(layout.stemDirection, count, i, e.staffPosition) ? 1 : 0;
+        const bool inSpace = TieFacesStaffLine(e.staffPosition, above != 0);
+        const int depth = TieMaxDepth(e.staffPosition, above != 0);
         if (TiedFromPrevious(tieType))
-            DrawTieArc(dc, layout.previousX + e.headOffset, x + e.headOffset, y, above);
+            DrawTieArc(dc, layout.previousX + e.headOffset, x + e.headOffset, y, above, inSpace,
+                       depth);
         if (TiedToNext(tieType) && nextX > 0)
-            DrawTieArc(dc, x + e.headOffset, nextX, y, above);
+            DrawTieArc(dc, x + e.headOffset, nextX, y, above, inSpace, depth);
     }
     dc.SelectObject(old);
     return 1;
@@ -311,6 +351,9 @@ int CScoreRenderer::DrawFingering(gdi::DeviceContext& dc, int n, const CScoreLay
     if (m_showFingering != 1 || !(flags & (kFingeringAbove | kFingeringBelow)))
         return 1;
     const int top = staff->m_topY;
+    const int lineHeight = FingeringLineHeight(dc);
+    const int numberHeight = TupletNumberHeight(dc);
+    const int tuplets = std::clamp<std::int32_t>(layout.m_tupletCount, 0, kMaxTupletGroups);
     const int groups = std::min(layout.m_beamGroupCount, layout.GetBeamGroupArraySize());
     for (int gi = 0; gi < groups; ++gi) {
         const CBeamGroup& g = *layout.GetBeamGroup(gi);
@@ -325,13 +368,33 @@ int CScoreRenderer::DrawFingering(gdi::DeviceContext& dc, int n, const CScoreLay
                 continue;
             const int stemEnd = static_cast<int>(
                 std::clamp(g.m_stemEnds[i], -1.0e6f, 1.0e6f)); // as the beam drawing left it
+            // A tuplet bracket on the fingering's side (placed before the fingering is drawn)
+            // keeps the numbers beyond itself and its number.
+            const int t = layout.TupletIndexAt(chord.m_start);
+            const TupletGroup* bracket = nullptr;
+            if (t >= 0 && t < tuplets && layout.m_tuplets[t].hasBracket &&
+                std::isfinite(layout.m_tuplets[t].bracketStartY) &&
+                std::isfinite(layout.m_tuplets[t].bracketEndY))
+                bracket = &layout.m_tuplets[t];
+            const auto bracketY = [&](bool highest) {
+                const float y1 = std::clamp(bracket->bracketStartY, -1.0e6f, 1.0e6f);
+                const float y2 = std::clamp(bracket->bracketEndY, -1.0e6f, 1.0e6f);
+                return static_cast<int>(highest ? std::floor(std::min(y1, y2))
+                                                : std::ceil(std::max(y1, y2)));
+            };
             if (flags & kFingeringAbove) {
                 int y = g.m_stemDirection == -1 ? stemEnd : HeadY(*staff, chord.LastNotePosition());
                 y = std::min(y, top) - 13;
+                if (bracket && bracket->bracketSide == kBracketAbove)
+                    y = std::min(y, bracketY(true) - numberHeight / 2 - kFingeringClear -
+                                        lineHeight);
                 DrawFingeringText(dc, text, chord.m_x + 1, y, 1);
             } else {
                 int y = g.m_stemDirection == 1 ? stemEnd : top + 4 * chord.FirstNotePosition() + 1;
                 y = std::max(y, top + 32) + 2;
+                if (bracket && bracket->bracketSide == kBracketBelow)
+                    y = std::max(y, bracketY(false) + numberHeight - numberHeight / 2 +
+                                        kFingeringClear);
                 DrawFingeringText(dc, text, chord.m_x + 1, y, 0);
             }
         }
@@ -339,14 +402,30 @@ int CScoreRenderer::DrawFingering(gdi::DeviceContext& dc, int n, const CScoreLay
     return 1;
 }
 
-int CScoreRenderer::DrawFingeringText(gdi::DeviceContext& dc, const char* text, int x, int y,
-                                      int above) const {
-    if (!text)
-        return 1;
+int CScoreRenderer::FingeringLineHeight(gdi::DeviceContext& dc) const {
     const gdi::Font* old = m_fingeringFont ? dc.SelectObject(m_fingeringFont.get()) : nullptr;
     const gdi::Font* font = dc.GetCurrentFont();
     const int height =
         font && font->GetLogFont().height != 0 ? std::abs(font->GetLogFont().height) : 9;
+    if (old)
+        dc.SelectObject(old);
+    return height;
+}
+
+int CScoreRenderer::TupletNumberHeight(gdi::DeviceContext& dc) const {
+    const gdi::Font* old = m_tupletFont ? dc.SelectObject(m_tupletFont.get()) : nullptr;
+    const int height = dc.GetTextExtent("3").cy;
+    if (old)
+        dc.SelectObject(old);
+    return height;
+}
+
+int CScoreRenderer::DrawFingeringText(gdi::DeviceContext& dc, const char* text, int x, int y,
+                                      int above) const {
+    if (!text)
+        return 1;
+    const int height = FingeringLineHeight(dc);
+    const gdi::Font* old = m_fingeringFont ? dc.SelectObject(m_fingeringFont.get()) : nullptr;
     std::string_view lines[kMaxFingeringLines];
     int count = 0;
     const std::string_view all(text);

@@ -52,7 +52,8 @@ Placement PlaceNotes(const CStaff& staff, CStaff* state, const CChordItem& chord
     }
     bool occupied[kAccidentalColumns + 1] = {};
     std::int32_t occupant[kAccidentalColumns + 1] = {};
-    std::int32_t sum = 0;
+    std::int32_t columnWidth[kAccidentalColumns + 1] = {};
+    bool placed[kMaxChordNotes] = {};
     for (int k = 0; k < n; ++k) {
         ChordLayout::Entry& e = layout.entries[noteAt(k)];
         if (e.accidental == kAccidentalNone)
@@ -69,10 +70,22 @@ Placement PlaceNotes(const CStaff& staff, CStaff* state, const CChordItem& chord
         occupied[column] = true;
         occupant[column] = e.staffPosition;
         e.accidentalColumn = column;
-        const std::int32_t width = AccidentalWidth(e.accidental);
-        sum = column == startColumn ? base + width : sum + width;
-        e.accidentalOffset = sum;
-        p.largestOffset = std::max(p.largestOffset, sum);
+        placed[noteAt(k)] = true;
+        columnWidth[column] = std::max(columnWidth[column], AccidentalWidth(e.accidental));
+    }
+    // Each column starts where the widest sign of the columns nearer the heads ends, so a sign
+    // never takes the place of one in another column (a running sum would restart at column 1
+    // and put a later column-3 sign where column 2's stands).
+    std::int32_t columnStart[kAccidentalColumns + 2] = {};
+    columnStart[startColumn] = base;
+    for (int c = startColumn; c <= kAccidentalColumns; ++c)
+        columnStart[c + 1] = columnStart[c] + columnWidth[c];
+    for (int i = 0; i < n; ++i) {
+        ChordLayout::Entry& e = layout.entries[i];
+        if (!placed[i])
+            continue; // no sign, or one that found no column and keeps its first offset
+        e.accidentalOffset = columnStart[e.accidentalColumn] + AccidentalWidth(e.accidental);
+        p.largestOffset = std::max(p.largestOffset, e.accidentalOffset);
     }
     return p;
 }

@@ -9,7 +9,9 @@
 // second pushed right by +9; with stem down (1) from the highest down, pushed left by -9. The
 // accidentals are stacked in columns 1 (nearest the head) to 6 in the same order; a note whose
 // accidental finds no column keeps column 1 (2 for a stem-down chord with a pushed note) and
-// the accidental's own width as its offset.
+// the accidental's own width as its offset. A column starts where the widest sign of the
+// columns nearer the heads ends (9 pixels out for a stem-down chord with a pushed note); a
+// sign's offset is its column's start plus its own width.
 
 #include "score/ScoreItem.h"
 #include "score/Staff.h"

@@ -85,8 +85,12 @@ int CScoreRenderer::DrawLine(gdi::DeviceContext& dc, ScoreLineSource& source, CS
             if (results) {
                 source.CollectChords(WrongNotesUpperTrack, n - 1, upperList);
                 source.CollectChords(WrongNotesLowerTrack, n - 1, lowerList);
-                source.TiedChordIntoMeasure(upperTrack, n - 1, sectionFirst, upperResultCarry);
-                source.TiedChordIntoMeasure(lowerTrack, n - 1, sectionFirst, lowerResultCarry);
+                // Seeded from the wrong notes themselves: a target note held into the line is
+                // no played note, and showed as a bar there before anything was scored.
+                source.TiedChordIntoMeasure(WrongNotesUpperTrack, n - 1, sectionFirst,
+                                            upperResultCarry);
+                source.TiedChordIntoMeasure(WrongNotesLowerTrack, n - 1, sectionFirst,
+                                            lowerResultCarry);
                 CarryChord(upperList, upperResultCarry, before, upperResultCarry);
                 CarryChord(lowerList, lowerResultCarry, before, lowerResultCarry);
                 upperList.DeleteAll();

@@ -114,9 +114,10 @@ int CScoreRenderer::DrawStaffMeasure(gdi::DeviceContext& dc, int n, const CScore
     }
 
     DrawBeamsAndFlags(dc, n, layout, x0, mode, flags);
+    // The brackets are placed before the fingerings, which keep clear of them.
+    layout.ComputeBeamSlopes();
     if (m_showFingering == 1)
         DrawFingering(dc, n, layout, flags);
-    layout.ComputeBeamSlopes();
     DrawTupletBrackets(dc, layout, flags);
     layout.Clear();
     return 1;

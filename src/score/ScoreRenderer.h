@@ -261,7 +261,8 @@ public:
     int LayoutAndDrawChord(gdi::DeviceContext& dc, int n, CChordItem& chord, int kind, int x,
                            int mode, std::uint32_t flags) const;
     // A laid-out chord at x with heads of `kind` (0 whole, 1 half, 2 filled) and `dots` dots:
-    // below mode 11 the opaque heads only; else transparent heads, accidentals (kDrawAccidentals),
+    // below mode 11 the opaque heads only; else transparent heads, accidentals (kDrawAccidentals;
+    // each its offset left of x, 3 pixels more when the chord draws ledger lines on their side),
     // ledger lines and the stem (kDrawStems, black; from the stem direction of the layout). Mode
     // 14 erases all of it and restores the staff lines from x - 27 to x + 21. No ties. 0 for a
     // hidden staff, an empty chord, x < 0 or staff left x + x + 9 past its right x, else 1.
@@ -279,10 +280,15 @@ public:
     int DrawDurationBars(gdi::DeviceContext& dc, int n, const CChordItem& chord, int areaX,
                          int areaWidth, double pixelsPerTick, int mode, std::uint32_t flags) const;
     // With ShowFingering 1, the fingering text of every chord of the layout's beam groups, above
-    // the staff (kFingeringAbove) or below it (kFingeringBelow), clear of stems and staff.
-    // 0 for a hidden staff, else 1.
+    // the staff (kFingeringAbove) or below it (kFingeringBelow), clear of stems and staff, and
+    // of the bracket and number of a tuplet on that side when the layout's brackets are placed
+    // (CScoreLayout::ComputeBeamSlopes before this). 0 for a hidden staff, else 1.
     int DrawFingering(gdi::DeviceContext& dc, int n, const CScoreLayout& layout,
                       std::uint32_t flags) const;
+    // The line height of the fingering font (9 when it cannot be read) and the height of a tuplet
+    // number in the tuplet font, as the drawing measures them in `dc`.
+    int FingeringLineHeight(gdi::DeviceContext& dc) const;
+    int TupletNumberHeight(gdi::DeviceContext& dc) const;
     // The text split at blanks and line feeds into at most 7 lines in the fingering font, the
     // last line at y and the others stacked away from the staff (upwards when `above`). Answers 1.
     int DrawFingeringText(gdi::DeviceContext& dc, const char* text, int x, int y, int above) const;

@@ -162,7 +162,9 @@ int CScoreRenderer::DrawTupletBrackets(gdi::DeviceContext& dc, const CScoreLayou
         const int x2 = t.bracketEndX;
         const float y1 = t.bracketStartY;
         const float y2 = t.bracketEndY;
-        const float hook = t.stemsUp ? 6.0f : -6.0f;
+        // The hooks point towards the notes from whichever side the bracket was put on; the
+        // stems of one group alone do not decide it when the groups' stems differ.
+        const float hook = t.bracketSide == kBracketAbove ? 6.0f : -6.0f;
         const int xm = x1 + (x2 - x1) / 2;
         const auto at = [&](float x) {
             return Interpolate(static_cast<float>(x1), y1, static_cast<float>(x2), y2, x);

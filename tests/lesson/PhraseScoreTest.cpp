@@ -349,5 +349,8 @@ TEST(TiedChordIntoMeasure, PartAfterTheBarLine) {
         EXPECT_EQ(chord.Count(), c.wantCount);
         EXPECT_EQ(chord.m_start, 0);
         EXPECT_EQ(chord.m_length, c.wantLength);
+        // Each note's onset counts from measure 4: it ends where the chord does.
+        for (int i = 0; i < chord.Count(); ++i)
+            EXPECT_EQ(chord.m_notes[i].onset + chord.m_notes[i].duration, c.wantLength) << i;
     }
 }

@@ -242,16 +242,34 @@ TEST(TupletBrackets, SeveralGroupsFitALeastSquaresLineThroughTheOuterEdges) {
 }
 
 TEST(TupletBrackets, MixedStemsGiveALevelBracketOnTheMajoritySide) {
-    CScoreLayout layout;
-    AddTuplets(layout, 1);
-    Group(layout, 0, 0, -1, {100, 30, 110, 60});
-    Group(layout, 1, 0, 1, {120, 20, 130, 63});
-    Group(layout, 2, 0, -1, {140, 10, 150, 66});
-    layout.ComputeBeamSlopes();
-    const TupletGroup& t = layout.m_tuplets[0];
-    EXPECT_EQ(t.bracketSide, kBracketAbove); // one of three down: not a majority
-    EXPECT_FLOAT_EQ(t.bracketStartY, 10 - 12);
-    EXPECT_FLOAT_EQ(t.bracketEndY, 10 - 12);
+    struct Case {
+        const char* what;
+        std::vector<int> stems;
+        int side;
+        float y; // level, through the highest top or the lowest bottom
+    };
+    const Case cases[] = {
+        {"one of three down: not a majority", {-1, 1, -1}, kBracketAbove, 10 - 12},
+        {"two of three down", {1, 1, -1}, kBracketBelow, 66 + 12},
+        {"exactly half down: above", {1, -1, 1, -1}, kBracketAbove, 4 - 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScoreLayout layout;
+        AddTuplets(layout, 1);
+        const int tops[] = {30, 20, 10, 4};
+        const int bottoms[] = {60, 63, 66, 50};
+        for (std::size_t g = 0; g < c.stems.size(); ++g) {
+            const int x = 100 + 20 * static_cast<int>(g);
+            Group(layout, static_cast<int>(g), 0, c.stems[g], {x, tops[g], x + 10, bottoms[g]});
+        }
+        layout.ComputeBeamSlopes();
+        const TupletGroup& t = layout.m_tuplets[0];
+        EXPECT_EQ(t.bracketSide, c.side);
+        EXPECT_FLOAT_EQ(t.bracketStartY, c.y);
+        EXPECT_FLOAT_EQ(t.bracketEndY, c.y);
+        layout.Clear();
+    }
 }
 
 // Before, a tuplet group without beam groups took the previous group's bracket and the later

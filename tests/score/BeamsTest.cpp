@@ -6,6 +6,8 @@
 #include "ScoreTestCanvas.h"
 
 #include "score/Beams.h"
+#include "score/ChordDraw.h"
+#include "score/MeasureDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +265,7 @@ TEST(BeamLineTest, LoneChordsGetStemsOfTheirOwn) {
         // F3 on position 14, stem up: max(28, 40), a 32nd max(28, 40 - 8).
         {"eighth below the staff", {53}, 480, 40 + 56 - 1, 40 + 56 - 1 - 40},
         {"32nd below the staff", {53}, 120, 40 + 56 - 1, 40 + 56 - 1 - 32},
+        {"16th below the staff", {53}, 240, 40 + 56 - 1, 40 + 56 - 1 - 40}, // no 32nd's cut
         {"quarter in the staff", {64}, 960, 40 + 32 - 1, 40 + 32 - 1 - 28},
         {"chord spans its notes", {60, 67}, 960, 40 + 40 - 1, 40 + 40 - 1 - 44},
         // C6 on position -4, stem down: max(28, 32) from the head's foot.
@@ -397,6 +400,22 @@ TEST(DrawBeamsTest, LoneShortNotesGetFlagsAndHiddenStavesDrawNothing) {
     EXPECT_EQ(c.At(200, 46), kBlack);
     EXPECT_EQ(c.At(200, 72), kBlack);
 
+    // Erasing (mode 14) takes the flags away with the stems: the flag boxes show the staff lines
+    // and nothing else.
+    Canvas lines(400, 200);
+    lines.dc->SelectObject(f.r.StaffPen());
+    f.r.m_staves[kTreble].DrawLines(*lines.dc);
+    Canvas erased(400, 200);
+    erased.dc->SelectObject(f.r.StaffPen());
+    f.r.m_staves[kTreble].DrawLines(*erased.dc);
+    f.r.DrawBeamsAndFlags(*erased.dc, kTreble, f.layout, 0, kModeBlack, 0);
+    f.r.DrawBeamsAndFlags(*erased.dc, kTreble, f.layout, 0, kModeErase, 0);
+    for (int x0 : {108, 200}) {
+        for (int y = 0; y < 200; ++y)
+            for (int x = x0; x < x0 + 8; ++x)
+                ASSERT_EQ(erased.At(x, y), lines.At(x, y)) << x << "," << y;
+    }
+
     f.r.m_staves[kTreble].m_visible = 0;
     Canvas hidden(400, 200);
     EXPECT_EQ(f.r.DrawBeamsAndFlags(*hidden.dc, kTreble, f.layout, 0, kModeBlack, 0), 0);
@@ -439,12 +458,14 @@ TEST(DrawBeamsTest, MatchesTheReviewedBeamRow) {
     c.dc->SelectObject(f.r.StaffPen());
     f.r.m_staves[kTreble].DrawLines(*c.dc);
     f.r.m_staves[kTreble].DrawClef(*c.dc, 6, kModeBlack);
+    // The chords as a measure draws them: heads with their dots and ledger lines, no stems.
     for (std::size_t i = 0; i < f.layout.GetCount(); ++i) {
-        const auto* chord = static_cast<const CChordItem*>(f.layout.GetAt(i));
-        const int p = chord->FirstNotePosition();
-        f.r.DrawNoteheadTransparent(*c.dc, f.r.NoteheadStrip(kNoteheadFilled), chord->m_x,
-                                    kTrebleTop + 4 * p - 4, chord->m_displayValue == 720 ? 1 : 0,
-                                    kModeBlack);
+        auto* chord = static_cast<CChordItem*>(f.layout.GetAt(i));
+        chord->m_layout.noteheadKind = kNoteheadFilled;
+        chord->m_layout.dotted = chord->m_displayValue == 720 ? 1 : 0;
+        EXPECT_EQ(f.r.DrawChordInLayout(*c.dc, kTreble, chord->m_layout, kTieNone, 0, kModeBlack,
+                                        kDefaultDrawingFlags & kMeasureChordFlags),
+                  1);
     }
     EXPECT_EQ(f.r.DrawBeamsAndFlags(*c.dc, kTreble, f.layout, 0, kModeBlack, 0), 1);
     EXPECT_TRUE(score_test::MatchesReference(c, "beams"));

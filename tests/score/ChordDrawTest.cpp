@@ -6,10 +6,12 @@
 #include "ScoreTestCanvas.h"
 
 #include "score/ChordDraw.h"
+#include "score/MeasureDraw.h"
 #include "score/MetreRules.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,23 +162,43 @@ TEST(ChordDrawTest, ExplosionModesDrawOpaqueHeadsOnly) {
         }
 }
 
-TEST(ChordDrawTest, AccidentalsStandLeftOfTheHead) {
-    MeasureFixture f;
-    Canvas with(200, 200);
-    Canvas without(200, 200);
-    CChordItem chord = NoteModeChord(f, {73}); // C sharp 5, position 3
-    f.r.LayoutAndDrawChord(*with.dc, kTreble, chord, kNoteheadFilled, 100, kModeBlack,
-                           kDefaultDrawingFlags);
-    f.r.LayoutAndDrawChord(*without.dc, kTreble, chord, kNoteheadFilled, 100, kModeBlack,
-                           kDefaultDrawingFlags & ~kDrawAccidentals);
-    int left = 0;
-    for (int y = kTop; y < kTop + 30; ++y)
-        for (int x = 90; x < 100; ++x) {
-            EXPECT_EQ(without.At(x, y), kWhite);
-            left += with.At(x, y) != kWhite;
+// A sign stands left of its head with two clear columns between; beside a ledger line, two
+// clear columns between it and the line's end at x - 3.
+TEST(ChordDrawTest, AccidentalsStandClearLeftOfTheHead) {
+    struct Case {
+        const char* what;
+        std::initializer_list<int> pitches;
+        int clearFrom; // the columns from here to x - 1 hold no sign
+    };
+    const Case cases[] = {
+        {"C sharp 5 in a space", {73}, 98},
+        {"F sharp 4 on a line", {66}, 98},
+        {"B flat 3 under the C4 ledger line", {58}, 95},
+        {"E flat 4 in a chord with C4", {60, 63}, 95},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        MeasureFixture f;
+        Canvas with(200, 200);
+        Canvas without(200, 200);
+        CChordItem chord = NoteModeChord(f, k.pitches);
+        f.r.LayoutAndDrawChord(*with.dc, kTreble, chord, kNoteheadFilled, 100, kModeBlack,
+                               kDefaultDrawingFlags);
+        f.r.LayoutAndDrawChord(*without.dc, kTreble, chord, kNoteheadFilled, 100, kModeBlack,
+                               kDefaultDrawingFlags & ~kDrawAccidentals);
+        int sign = 0;
+        int rightmost = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 80; x < 100; ++x) {
+                if (with.At(x, y) != without.At(x, y)) {
+                    ++sign;
+                    rightmost = std::max(rightmost, x);
+                }
+            }
         }
-    EXPECT_GT(left, 20);
-    EXPECT_EQ(with.At(89, kTop + 12), kWhite);
+        EXPECT_GT(sign, 20);
+        EXPECT_EQ(rightmost, k.clearFrom - 1);
+    }
 }
 
 TEST(ChordDrawTest, HeadsTakeTheirResultColourOnlyWhenAsked) {
@@ -207,6 +229,31 @@ TEST(ChordDrawTest, HeadsTakeTheirResultColourOnlyWhenAsked) {
         f.r.DrawNoteheadTransparent(*expected.dc, f.r.NoteheadStrip(kNoteheadFilled), 100,
                                     kTop + 20, 0, k.cell);
         EXPECT_TRUE(c.SameAs(expected));
+    }
+}
+
+// Erasing a chord paints its heads away whatever its notes' results: a matched or wrong note is
+// erased like any other, never redrawn in its result colour.
+TEST(ChordDrawTest, ErasingIgnoresResultColours) {
+    const gdi::COLORREF tinted = RGB(200, 220, 255);
+    const auto erase = [&](std::uint16_t result) {
+        MeasureFixture f(200, RGB(255, 255, 255));
+        CChordItem* chord = f.Chord({67}, 960, 100);
+        chord->m_notes[0].flags = result;
+        chord->m_stemDirection = -1;
+        f.r.m_staves[kTreble].LayoutChord(*chord, chord->m_layout, 0);
+        chord->m_layout.headX = 100;
+        chord->m_layout.noteheadKind = kNoteheadFilled;
+        auto c = std::make_unique<Canvas>(200, 200, tinted);
+        f.r.DrawChordInLayout(*c->dc, kTreble, chord->m_layout, kTieNone, 0, kModeErase,
+                              kColourResults);
+        return c;
+    };
+    const auto plain = erase(0);
+    EXPECT_EQ(plain->At(104, kTop + 22), RGB(255, 255, 255)); // the head's box, erased
+    for (std::uint16_t result : {0x1, 0x2}) {
+        SCOPED_TRACE(result);
+        EXPECT_TRUE(erase(result)->SameAs(*plain));
     }
 }
 
@@ -337,8 +384,27 @@ TEST(ChordDrawTest, TiesGoOppositeTheStemAndReachThePreviousAndNextChord) {
                     up += c.At(mid, yy) != kWhite;
                 for (int yy = y + 5; yy < y + 16; ++yy)
                     down += c.At(mid, yy) != kWhite;
-                EXPECT_EQ(up > 0, static_cast<bool>(k.above[i])) << "note " << i << " at " << mid;
-                EXPECT_EQ(down > 0, !k.above[i]) << "note " << i << " at " << mid;
+                // A third away, a neighbour's tie may share the space between the two notes.
+                const auto neighbour = [&](int side) {
+                    const int p = chord->m_layout.entries[i].staffPosition;
+                    for (std::size_t j = 0; j < k.pitches.size(); ++j) {
+                        const int q = chord->m_layout.entries[j].staffPosition;
+                        if (j != i && (q - p) * side > 0 && std::abs(q - p) <= 2)
+                            return true;
+                    }
+                    return false;
+                };
+                if (k.above[i]) {
+                    EXPECT_GT(up, 0) << "note " << i << " at " << mid;
+                    if (!neighbour(1)) {
+                        EXPECT_EQ(down, 0) << "note " << i << " at " << mid;
+                    }
+                } else {
+                    EXPECT_GT(down, 0) << "note " << i << " at " << mid;
+                    if (!neighbour(-1)) {
+                        EXPECT_EQ(up, 0) << "note " << i << " at " << mid;
+                    }
+                }
             }
         }
     }
@@ -353,6 +419,69 @@ TEST(ChordDrawTest, TiesGoOppositeTheStemAndReachThePreviousAndNextChord) {
     f.r.DrawChordInLayout(*alone.dc, kTreble, chord->m_layout, kTieNone, 0, kModeBlack, 0);
     f.r.DrawChordInLayout(*tied.dc, kTreble, chord->m_layout, kTieToNext, 0, kModeBlack, 0);
     EXPECT_TRUE(tied.SameAs(alone));
+}
+
+// A note on a staff line whose tie faces another line of the staff (G4 and its tie below, B4 and
+// D5 above; B2, D3 and F3 on the bass staff): however long the tie, it stays inside the space
+// with a clear row beside each line, and it shows all along. A note on the outer line or in a
+// space keeps a tie that grows with its length, clear of the next line but one.
+TEST(ChordDrawTest, TiesOfNotesOnLinesStayInTheirSpace) {
+    struct Case {
+        int staff;
+        int pitch;
+        int stem;
+        int farthest; // the deepest row of ink from the head's centre row
+        int nearest;  // the closest, 0 for no bound
+        int longAtLeast; // the deepest row of a long tie (80 pixels and more), 0 for no bound
+    };
+    const Case cases[] = {
+        {kTreble, 67, -1, 6, 2, 0}, {kTreble, 71, 1, 6, 2, 0}, {kTreble, 74, 1, 6, 2, 0},
+        {kBass, 47, -1, 6, 2, 0},   {kBass, 50, 1, 6, 2, 0},   {kBass, 53, 1, 6, 2, 0},
+        {kTreble, 64, -1, 12, 0, 9}, // E4 on the bottom line, its tie below the staff
+        {kTreble, 69, -1, 10, 0, 9}, // A4 in a space, clear of E4's line
+        {kTreble, 72, 1, 10, 0, 9},  // C5 in a space, clear of the top line
+    };
+    for (const Case& k : cases) {
+        for (int length : {30, 50, 65, 80, 150}) {
+            SCOPED_TRACE(testing::Message() << "pitch " << k.pitch << " length " << length);
+            MeasureFixture f(400);
+            f.r.m_staves[kTreble].SetClef(kClefTreble);
+            f.r.m_staves[kBass].SetClef(kClefBass);
+            CChordItem* chord = f.Chord({k.pitch}, 960, 60 + length);
+            chord->m_stemDirection = k.stem;
+            f.r.m_staves[k.staff].LayoutChord(*chord, chord->m_layout, 0);
+            chord->m_layout.headX = 60 + length;
+            chord->m_layout.previousX = 60;
+            chord->m_layout.noteheadKind = kNoteheadFilled;
+            Canvas c(400, 200);
+            f.r.DrawChordInLayout(*c.dc, k.staff, chord->m_layout, kTieFromPrevious, 0,
+                                  kModeBlack, 0);
+            const int p = chord->m_layout.entries[0].staffPosition;
+            const int centre = f.r.m_staves[k.staff].m_topY + 4 * p;
+            const bool above = k.stem == 1;
+            int nearest = 100;
+            int farthest = 0;
+            // Its middle half: the part that lay along the next line when the arc grew freely.
+            for (int x = 60 + length / 4 + 4; x < 60 + length - length / 4; ++x) {
+                bool inked = false;
+                for (int y = centre - 16; y <= centre + 16; ++y) {
+                    if (c.At(x, y) == kWhite)
+                        continue;
+                    inked = true;
+                    const int distance = above ? centre - y : y - centre;
+                    EXPECT_GT(distance, 0) << x << "," << y; // on the tie's own side
+                    nearest = std::min(nearest, distance);
+                    farthest = std::max(farthest, distance);
+                }
+                EXPECT_TRUE(inked) << x;
+            }
+            EXPECT_LE(farthest, k.farthest);
+            EXPECT_GE(nearest, k.nearest);
+            if (length >= 80) {
+                EXPECT_GE(farthest, k.longAtLeast);
+            }
+        }
+    }
 }
 
 // Duration bars on a white area: a played-and-wrong note in red, a target note in blue, none
@@ -473,6 +602,24 @@ TEST(ChordDrawTest, FingeringsStackAwayFromTheStaff) {
     };
     EXPECT_GT(stacked.Ink(), 0);
     EXPECT_TRUE(region(below, 95, 140).SameAs(region(stacked, 95, 140)));
+    // A stem-up G4 has its head's foot inside the staff (top + 25): its number still goes below
+    // the bottom line, at top + 32 + 2.
+    {
+        MeasureFixture g4;
+        CChordItem* g = g4.Chord({67}, 960, 100);
+        g->SetFingering("2");
+        g4.Group({1});
+        g4.Prepare();
+        ASSERT_EQ(g4.G(0).m_stemDirection, -1);
+        Canvas beamsG(300, 200);
+        g4.r.DrawBeamsAndFlags(*beamsG.dc, kTreble, g4.layout, 0, kModeBlack, 0);
+        Canvas drawn(300, 200);
+        g4.r.DrawFingering(*drawn.dc, kTreble, g4.layout, kFingeringBelow);
+        Canvas two(300, 200);
+        g4.r.DrawFingeringText(*two.dc, "2", 101, kTop + 34, 0);
+        EXPECT_GT(two.Ink(), 0);
+        EXPECT_TRUE(drawn.SameAs(two));
+    }
     // The stem-down chord's number sits below its stem end (E5: 45 + 28 = 73 > top + 32).
     Canvas five(300, 200);
     f.r.DrawFingeringText(*five.dc, "5", 201, 73 + 2, 0);
@@ -486,6 +633,20 @@ TEST(ChordDrawTest, FingeringsStackAwayFromTheStaff) {
     f.r.DrawFingeringText(*up.dc, "2", 101, kTop - 13 - 10, 0);
     f.r.DrawFingeringText(*up.dc, "3", 101, kTop - 13, 0);
     EXPECT_TRUE(region(above, 95, 140).SameAs(region(up, 95, 140)));
+
+    // Numbers print over what is there: on a coloured background no box is painted round them.
+    const gdi::COLORREF tinted = RGB(200, 220, 255);
+    Canvas coloured(300, 200, tinted);
+    f.r.DrawFingeringText(*coloured.dc, "5", 101, 60, 1);
+    int ink = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const gdi::COLORREF p = coloured.At(x, y);
+            ink += p != tinted;
+            ASSERT_TRUE(p == tinted || gdi::GetRValue(p) < gdi::GetRValue(tinted)) << x << "," << y;
+        }
+    }
+    EXPECT_GT(ink, 5);
 
     f.r.m_showFingering = 0;
     Canvas none(300, 200);
@@ -522,42 +683,54 @@ TEST(ChordDrawTest, MatchesTheReviewedChordRow) {
         {kBass, {60}, 960, 0},
         {kBass, {36, 38}, 3840, 0},
     };
+    // Drawn as a measure draws them: heads, accidentals, ledger lines and ties by the chord
+    // drawing, stems and flags by the beam drawing, each chord a beam group of its own.
+    MeasureFixture bass(kWidth, background);
     for (int n : {kBass, kTreble}) {
-        c.dc->SelectObject(f.r.StaffPen());
-        f.r.m_staves[n].DrawLines(*c.dc);
-        f.r.m_staves[n].DrawClef(*c.dc, 6, kModeBlack);
-        f.r.m_staves[n].ResetAccidentals();
-    }
-    int x[2] = {48, 48};
-    int previous[2] = {40, 40};
-    int tieFromBefore[2] = {0, 0};
-    for (std::size_t i = 0; i < chords.size(); ++i) {
-        const Chord& k = chords[i];
-        const int s = k.staff == kTreble ? 1 : 0;
-        CChordItem* chord = f.Chord({}, k.value, x[s]);
-        for (int p : k.pitches) {
-            ChordNote note;
-            note.pitch = static_cast<std::uint8_t>(p);
-            chord->AddNote(note);
+        MeasureFixture& m = n == kTreble ? f : bass;
+        c.dc->SelectObject(m.r.StaffPen());
+        m.r.m_staves[n].DrawLines(*c.dc);
+        m.r.m_staves[n].DrawClef(*c.dc, 6, kModeBlack);
+        m.r.m_staves[n].ResetAccidentals();
+        std::vector<int> groups;
+        std::vector<const Chord*> of;
+        for (const Chord& k : chords) {
+            if (k.staff != n)
+                continue;
+            CChordItem* chord = m.Chord({}, k.value, 0);
+            for (int p : k.pitches) {
+                ChordNote note;
+                note.pitch = static_cast<std::uint8_t>(p);
+                chord->AddNote(note);
+            }
+            groups.push_back(1);
+            of.push_back(&k);
         }
-        f.r.ChooseStemDirection(k.staff, *chord);
-        if (k.value >= 3840)
-            chord->m_stemDirection = 0;
-        ChordLayout& layout = chord->m_layout;
-        layout.noteheadKind = NoteheadKindOf(k.value);
-        layout.dotted = IsDottedValue(k.value);
-        f.r.m_staves[k.staff].LayoutChord(*chord, layout, 1);
-        layout.headX = x[s];
-        layout.previousX = previous[s];
-        const int tie = tieFromBefore[s] ? (k.tie ? kTieBoth : kTieFromPrevious)
-                                         : (k.tie ? kTieToNext : kTieNone);
-        const int step = k.value >= 1920 ? 48 : 40;
-        EXPECT_EQ(
-            f.r.DrawChordInLayout(*c.dc, k.staff, layout, tie, 0, kModeBlack, kDefaultDrawingFlags),
-            1);
-        previous[s] = x[s];
-        x[s] += step + layout.width;
-        tieFromBefore[s] = k.tie;
+        m.Group(groups);
+        m.r.ComputeGroupExtents(n, m.layout);
+        int x = 48;
+        int previous = 40;
+        int tieFromBefore = 0;
+        for (std::size_t i = 0; i < of.size(); ++i) {
+            const Chord& k = *of[i];
+            auto& chord = static_cast<CChordItem&>(*m.layout.GetAt(i));
+            ChordLayout& layout = chord.m_layout;
+            layout.noteheadKind = NoteheadKindOf(k.value);
+            layout.dotted = IsDottedValue(k.value);
+            m.r.m_staves[n].LayoutChord(chord, layout, 1);
+            chord.m_x = x;
+            layout.headX = x;
+            layout.previousX = previous;
+            const int tie = tieFromBefore ? (k.tie ? kTieBoth : kTieFromPrevious)
+                                          : (k.tie ? kTieToNext : kTieNone);
+            EXPECT_EQ(m.r.DrawChordInLayout(*c.dc, n, layout, tie, 0, kModeBlack,
+                                            kDefaultDrawingFlags & kMeasureChordFlags),
+                      1);
+            previous = x;
+            x += (k.value >= 1920 ? 48 : 40) + layout.width;
+            tieFromBefore = k.tie;
+        }
+        EXPECT_EQ(m.r.DrawBeamsAndFlags(*c.dc, n, m.layout, 0, kModeBlack, 0), 1);
     }
     EXPECT_TRUE(score_test::MatchesReference(c, "chords"));
 }

@@ -82,6 +82,9 @@ TEST(ChordLayout, AccidentalsStackInColumns) {
         {{66, 68}, 1, {3, 2}, {25, 17}}, // a pushed-left second: columns from 2, 9 pixels clear
         {{66, 68}, -1, {1, 2}, {8, 16}}, // the same second with stem up
         {{60, 66, 70, 75}, -1, {1, 1, 2, 1}, {0, 8, 16, 8}}, // C4 shows none: column 1, no offset
+        // G#3 Db4 F#4 Bb4: F#4 goes back to column 1, then Bb4 finds columns 1 and 2 taken; it
+        // stands in column 3, left of Db4's sign, not on it.
+        {{56, 61, 66, 70}, -1, {1, 2, 1, 3}, {8, 16, 8, 24}},
     };
     for (const Case& c : cases) {
         CStaff staff = TrebleStaff();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -177,6 +178,166 @@ TEST(LineDrawTest, WhatTheLineAsksOfTheLesson) {
         DrawWholeLine(lr, lesson, line, canvas, c.flags);
         EXPECT_EQ(lesson.tiedLookups, c.tiedLookups);
         EXPECT_EQ(lesson.resultCollects, c.resultCollects);
+    }
+}
+
+// What a line that starts at measure 2 carries into its start on the results side comes from the
+// wrong notes alone: a target note held over the bar lines adds no bar before anything is scored,
+// and a wrong note held over two bar lines shows just its last part.
+TEST(LineDrawTest, TheResultCarryIntoALineComesFromTheWrongNotes) {
+    constexpr gdi::COLORREF kRed = gdi::RGB(200, 0, 0);
+    constexpr int kC5Row = kLineTrebleTop + 4 * 3;
+    struct Case {
+        const char* what;
+        std::uint32_t track;
+        int redTicks; // how much of measure 2 the red bar covers, 0 for none
+    };
+    const Case cases[] = {
+        {"a target note, nothing scored", kRightHand, 0},
+        {"a wrong note", WrongNotesUpperTrack, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineLesson lesson;
+        lesson.Metre(0, 4, 2);
+        // From the last beat of measure 0 for a target (it ends inside measure 1); from the
+        // start for the wrong note, 480 ticks into measure 2.
+        if (c.track == kRightHand)
+            lesson.Note(kRightHand, 1440, 72, 960);
+        else
+            lesson.Note(WrongNotesUpperTrack, 0, 72, 2 * 1920 + 480, kWrong);
+        lesson.Finish();
+        LineRenderer lr(lesson, kWidth);
+        CScoreLine line;
+        LayOutLine(lr, lesson, line, 2, 3);
+        Canvas canvas(kWidth, kLineHeight);
+        DrawWholeLine(lr, lesson, line, canvas, kDefaultDrawingFlags | kWrongNoteBars);
+        const CMeasureLayout& m = *line.FindMeasure(2, nullptr);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < kWidth; ++x) {
+            if (canvas.At(x, kC5Row + 1) == kRed) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (c.redTicks == 0) {
+            EXPECT_EQ(first, -1);
+            // No wrong notes: the results change nothing in the picture.
+            Canvas plain(kWidth, kLineHeight);
+            DrawWholeLine(lr, lesson, line, plain, kDefaultDrawingFlags & ~kWrongNoteBars);
+            EXPECT_TRUE(canvas.SameAs(plain));
+            continue;
+        }
+        EXPECT_EQ(first, m.m_contentX + 4);
+        EXPECT_EQ(last, m.m_contentX + 4 + c.redTicks * m.m_contentWidth / 1920 - 3);
+    }
+}
+
+// Notes held over the bar line into a line's first measure, on both staves: each tie starts
+// 3 pixels left of the line's lead-in area (after its signatures), its arc box 7 further right.
+TEST(LineDrawTest, TiesIntoALineStartAfterItsSignaturesOnBothStaves) {
+    LineLesson lesson;
+    lesson.Metre(0, 4, 2);
+    lesson.Note(kRightHand, 1440, 72, 960); // C5, stem down: its tie above
+    lesson.Note(kLeftHand, 1440, 48, 960);  // C3, stem up: its tie below
+    lesson.Finish();
+    LineRenderer lr(lesson, kWidth);
+    CScoreLine line;
+    LayOutLine(lr, lesson, line, 1, 2);
+    Canvas canvas(kWidth, kLineHeight);
+    DrawWholeLine(lr, lesson, line, canvas);
+    const CMeasureLayout& m = *line.FindMeasure(1, nullptr);
+    const int g = m.m_contentX - kStaffLeft - m.m_leadIn - 9;
+    const int previousX = kStaffLeft + g - 3;
+    const gdi::COLORREF white = gdi::RGB(255, 255, 255);
+    for (const auto& [top, position, above] :
+         {std::tuple{kLineTrebleTop, 3, true}, std::tuple{kLineBassTop, 5, false}}) {
+        SCOPED_TRACE(top);
+        const int centre = top + 4 * position;
+        int leftmost = -1;
+        for (int x = previousX + 1; x < m.m_contentX && leftmost < 0; ++x) {
+            for (int d = 2; d <= 12; ++d) {
+                const int y = above ? centre - d : centre + d;
+                if ((y - top) % 8 != 0 && canvas.At(x, y) != white) {
+                    leftmost = x;
+                    break;
+                }
+            }
+        }
+        EXPECT_GE(leftmost, previousX + 7);
+        EXPECT_LE(leftmost, previousX + 14);
+    }
+}
+
+// A lesson whose chords carry the fingerings given, in time order over each track.
+class FingeredLesson : public LineLesson {
+public:
+    std::vector<const char*> fingers[2];
+    void CollectDisplayChords(std::uint32_t track, int measure, CScoreItemList& list) override {
+        LineLesson::CollectDisplayChords(track, measure, list);
+        const auto& f = fingers[track == kRightHand ? 0 : 1];
+        std::size_t next = 0;
+        for (int m = 0; m < measure; ++m) {
+            CScoreItemList before;
+            LineLesson::CollectDisplayChords(track, m, before);
+            next += before.GetCount();
+            before.DeleteAll();
+        }
+        for (ScorePosition pos = list.GetHeadPosition(); pos && next < f.size();) {
+            CScoreItem* item = list.GetNext(pos);
+            if (!item->IsRest())
+                static_cast<CChordItem*>(item)->SetFingering(f[next++]);
+        }
+    }
+};
+
+// Triplet eighths in B flat with their fingerings, above the stems in the upper staff and below
+// them in the lower one: the numbers keep clear of the brackets and the bracket numbers.
+TEST(LineDrawTest, FingeringsKeepClearOfTupletBrackets) {
+    FingeredLesson lesson;
+    lesson.grid.enabled[2] = 1; // triplets
+    lesson.Metre(0, 4, 2);
+    lesson.Key(0, -2);
+    std::uint32_t t = lesson.Run(kRightHand, 0, 160, {65, 63, 62, 60, 62, 63});
+    lesson.Note(kRightHand, t, 62, 960);
+    t = lesson.Run(kLeftHand, 0, 160, {53, 51, 50, 48, 50, 51});
+    lesson.Note(kLeftHand, t, 50, 960);
+    lesson.fingers[0] = {"5", "4", "3", "2", "3", "4", "3"};
+    lesson.fingers[1] = {"1", "2", "3", "4", "3", "2", "3"};
+    lesson.Finish();
+    LineRenderer lr(lesson, 360);
+    CScoreLine line;
+    LayOutLine(lr, lesson, line, 0, 0);
+    constexpr int kHeight = kLineHeight + 40; // room for the numbers under the lower brackets
+    Canvas with(360, kHeight);
+    DrawWholeLine(lr, lesson, line, with);
+    lr.r.m_showFingering = 0;
+    Canvas without(360, kHeight);
+    DrawWholeLine(lr, lesson, line, without);
+    const CMeasureLayout& m = *line.FindMeasure(0, nullptr);
+    const gdi::COLORREF white = gdi::RGB(255, 255, 255);
+    for (const auto& [from, to, top] : {std::tuple{1, kLineTrebleTop, kLineTrebleTop},
+                                        std::tuple{kLineBassTop + 33, kHeight - 1, kLineBassTop}}) {
+        SCOPED_TRACE(top);
+        int fingering = 0;
+        int bracket = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = m.m_contentX - 4; x < m.m_contentX + m.m_contentWidth; ++x) {
+                if (with.At(x, y) != without.At(x, y)) {
+                    ++fingering;
+                    // No bracket or number ink at or beside a fingering pixel.
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            ASSERT_EQ(without.At(x + dx, y + dy), white) << x << "," << y;
+                } else if (without.At(x, y) != white) {
+                    ++bracket;
+                }
+            }
+        }
+        EXPECT_GT(fingering, 20);
+        EXPECT_GT(bracket, 20);
     }
 }
 

@@ -226,6 +226,48 @@ TEST(MeasureDrawTest, WrongNotesAndWhatTheyCarryOverTheBarLine) {
     EXPECT_GT(gdi::GetRValue(h), gdi::GetGValue(h));
 }
 
+// Only what sounds past the bar line goes on: a wrong note ending on it leaves nothing for the
+// next measure, not even the continuation dots of an empty bar.
+TEST(MeasureDrawTest, OnlyNotesReachingPastTheBarLineAreCarried) {
+    struct Case {
+        const char* what;
+        std::vector<Note> notes;
+        std::vector<int> carriedPitches;
+    };
+    const Case cases[] = {
+        {"ending on the bar line", {{1440, 480, 72, 2}}, {}},
+        {"one tick past it", {{1440, 481, 72, 2}}, {72}},
+        {"one of two", {{0, 1920, 67, 2}, {1440, 960, 72, 2}}, {72}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StaffMeasure m;
+        m.list.DeleteAll();
+        for (const Note& n : c.notes) {
+            CChordItem* chord = m.list.AddChordItem();
+            ChordNote note;
+            note.pitch = static_cast<std::uint8_t>(n.pitch);
+            note.onset = n.start;
+            note.duration = n.length;
+            note.flags = n.flags;
+            chord->AddNote(note);
+            chord->m_start = n.start;
+            chord->m_length = static_cast<std::uint16_t>(n.length);
+        }
+        CChordItem carried;
+        EXPECT_EQ(m.r.CarryChord(m.list, CChordItem(), {4, 4}, carried),
+                  !c.carriedPitches.empty());
+        std::vector<int> pitches;
+        for (int i = 0; i < carried.Count(); ++i)
+            pitches.push_back(carried.m_notes[i].pitch);
+        EXPECT_EQ(pitches, c.carriedPitches);
+        m.Fill({});
+        m.r.DrawResultMeasure(*m.canvas.dc, kStaff, m.list, {4, 4}, kOffset, kArea, carried,
+                              kWrongNoteBars | kWrongNoteHeads);
+        EXPECT_EQ(m.canvas.Ink() > 0, !c.carriedPitches.empty());
+    }
+}
+
 TEST(MeasureDrawTest, AMetreTheRulesCannotTakeStillLaysOut) {
     for (MetrePair metre : {MetrePair{0, 4}, MetrePair{3, 128}, MetrePair{4, 0}}) {
         SCOPED_TRACE(testing::Message() << int{metre.numerator} << "/" << int{metre.denominator});

@@ -51,8 +51,10 @@ struct Placed {
     int shown; // accidental shown, 5 for none
 };
 
+// Far enough apart that a dotted note's dot stays clear of the next note's accidental, as the
+// measure layout's room for dots keeps it.
 int NoteX(int segment, int note) {
-    return kFirstSegment + segment * kSegmentWidth + 74 + 22 * note;
+    return kFirstSegment + segment * kSegmentWidth + 70 + 30 * note;
 }
 
 // Draws the picture into `canvas` and answers where every notehead went.
@@ -96,11 +98,13 @@ std::vector<Placed> DrawKeys(CScoreRenderer& r, score_test::Canvas& canvas) {
                 const int position = staff.PitchPosition(notes[j].pitch, spelled);
                 staff.ApplyAccidental(spelled, position);
                 const int hx = NoteX(segment, j);
+                // As the chord drawing places them: the dot of a note on a line in the space
+                // above, the accidental its width left of the head.
                 r.DrawNoteheadTransparent(dc, r.NoteheadStrip(notes[j].kind), hx,
                                           staff.m_topY + 4 * position - 4, notes[j].dots,
-                                          notes[j].mode);
+                                          notes[j].mode, (position & 1) == 0);
                 r.DrawAccidentalGlyph(dc, n, spelled.accidental,
-                                      hx - 2 - AccidentalWidth(spelled.accidental), position,
+                                      hx - AccidentalWidth(spelled.accidental), position,
                                       notes[j].mode);
                 placed.push_back(Placed{key, n, hx, position, spelled.accidental});
             }

@@ -6,6 +6,7 @@
 #include "ReferenceImage.h"
 #include "ScoreTestCanvas.h"
 
+#include "score/BeamGroups.h"
 #include "score/Beams.h"
 #include "score/Tuplets.h"
 
@@ -209,13 +210,15 @@ TEST(FindTupletsTest, AtMostThirtyTwoTuplets) {
 // Brackets
 
 TEST(TupletBracketTest, TheNumberSitsInAGapAndTheHooksPointToTheNotes) {
-    for (int stemsUp : {1, 0}) {
-        SCOPED_TRACE(stemsUp);
+    for (int side : {kBracketAbove, kBracketBelow}) {
+        SCOPED_TRACE(side);
+        const bool above = side == kBracketAbove;
         MeasureFixture f;
         TupletGroup t;
         t.number = 3;
         t.hasBracket = 1;
-        t.stemsUp = stemsUp;
+        t.bracketSide = side;
+        t.stemsUp = above ? 0 : 1; // the side decides, not the stems of one group
         t.bracketStartX = 100;
         t.bracketStartY = 30.0f;
         t.bracketEndX = 140;
@@ -249,11 +252,11 @@ TEST(TupletBracketTest, TheNumberSitsInAGapAndTheHooksPointToTheNotes) {
         for (int y = 0; y < 80; ++y)
             for (int x = gapLeft + 1; x < gapRight; ++x)
                 ASSERT_EQ(c.At(x, y), digit.At(x, y)) << x << "," << y;
-        // Hooks: six pixels down from the ends over upward stems, up over downward ones.
+        // Hooks: six pixels down from the ends of a bracket above, up from one below.
         for (int x : {100, 140}) {
             for (int d = 1; d <= 6; ++d)
-                EXPECT_EQ(c.At(x, stemsUp ? 30 + d : 30 - d), RGB(0, 0, 0)) << x << " " << d;
-            EXPECT_EQ(c.At(x, stemsUp ? 37 : 23), kWhite);
+                EXPECT_EQ(c.At(x, above ? 30 + d : 30 - d), RGB(0, 0, 0)) << x << " " << d;
+            EXPECT_EQ(c.At(x, above ? 37 : 23), kWhite);
         }
     }
 }
@@ -346,6 +349,41 @@ TEST(TupletBracketTest, MatchesTheReviewedTupletMeasure) {
     EXPECT_GT(f.layout.m_tuplets[1].bracketStartY, f.layout.GetBeamGroup(2)->m_startY);
     f.r.DrawTupletBrackets(*c.dc, f.layout, 0);
     EXPECT_TRUE(score_test::MatchesReference(c, "tuplets"));
+}
+
+// Triplet quarters D5 C5 A4: two stems down and the last one up. The majority puts the bracket
+// below, and its hooks point up to the notes although the last group's stem points up.
+TEST(TupletBracketTest, HooksFollowTheSideTheMajorityChose) {
+    TupletFixture f;
+    f.Run(0, 3, 2, kTriplet);
+    f.r.FindTuplets(f.prelim, f.layout, nullptr);
+    ASSERT_EQ(f.layout.m_tupletCount, 1);
+    const int pitches[] = {74, 72, 69};
+    for (int i = 0; i < 3; ++i) {
+        CChordItem* c = f.Chord({pitches[i]}, 960, 100 + 40 * i, f.prelim.GetAt(i)->m_start);
+        c->m_length = 80;
+    }
+    f.layout.m_measureLength = 480;
+    ASSERT_EQ(f.layout.BuildBeamGroups(120, MetrePair{4, 4}, f.r.m_metreRules, f.r.m_tupletGrid),
+              3);
+    f.Prepare();
+    Canvas c(300, 200);
+    f.r.DrawBeamsAndFlags(*c.dc, kTreble, f.layout, 0, kModeBlack, 0);
+    f.layout.ComputeBeamSlopes();
+    const TupletGroup& t = f.layout.m_tuplets[0];
+    ASSERT_EQ(t.hasBracket, 1);
+    ASSERT_EQ(t.bracketSide, kBracketBelow);
+    ASSERT_EQ(t.stemsUp, 1);
+    Canvas bracket(300, 200);
+    f.r.DrawTupletBrackets(*bracket.dc, f.layout, 0);
+    const int y1 = static_cast<int>(t.bracketStartY);
+    const int y2 = static_cast<int>(t.bracketEndY);
+    for (int d = 1; d <= 6; ++d) {
+        EXPECT_EQ(bracket.At(t.bracketStartX, y1 - d), RGB(0, 0, 0)) << d;
+        EXPECT_EQ(bracket.At(t.bracketEndX, y2 - d), RGB(0, 0, 0)) << d;
+    }
+    EXPECT_EQ(bracket.At(t.bracketStartX, y1 + 2), kWhite);
+    EXPECT_EQ(bracket.At(t.bracketEndX, y2 + 2), kWhite);
 }
 
 // Triplet quarters stand alone, each on its own stem: the bracket over them clears the stems.

@@ -65,15 +65,18 @@ TEST_F(ScoreVwDoc, TheDocumentsResolutionAndGridReachTheRenderer) {
     r.m_ticksPerQuarter = 480;
     r.ApplyMetre();
     const int rulesBefore = r.m_metreRules.resolution;
-    ASSERT_EQ(doc->SetScoreResolution(2, 0), 1);
-    EXPECT_EQ(r.m_resolution, 120);
+    // A 32nd (60 ticks), which the document did not have: the renderer cannot hold it already.
+    ASSERT_NE(r.m_resolution, 60);
+    ASSERT_NE(r.m_tupletGrid.step[2], 80);
+    ASSERT_EQ(doc->SetScoreResolution(3, 0), 1);
+    EXPECT_EQ(r.m_resolution, 60);
     EXPECT_EQ(std::vector<int>(r.m_tupletGrid.tupletNumber, r.m_tupletGrid.tupletNumber + 5),
               (std::vector<int>{2, 6, 3, 5, 7}));
-    EXPECT_EQ(r.m_tupletGrid.step[2], 160);
+    EXPECT_EQ(r.m_tupletGrid.step[2], 80);
     // The rules keep their resolution until the metre is applied again.
     EXPECT_EQ(r.m_metreRules.resolution, rulesBefore);
     r.ApplyMetre();
-    EXPECT_EQ(r.m_metreRules.resolution, 120);
+    EXPECT_EQ(r.m_metreRules.resolution, 60);
     EXPECT_EQ(bareView.GetRenderer().m_resolution, CScoreRenderer().m_resolution);
 }
 
