@@ -279,7 +279,7 @@ void dMidiSettings::OnKeyNoteChange(int field) {
         m_notes[field] = kNoteNone;
         c->SetText(f.number, "---");
     }
-    UpdateData(true);
+    ReadControlsQuietly();
 }
 
 void dMidiSettings::OnKeyNoteFocus(int field) {
@@ -300,7 +300,7 @@ void dMidiSettings::OnDeviceChange(int id) {
     else if (id == IDC_PORT_THRU)
         m_portThru = PortOf(*c, id);
     ShowPortLabels();
-    UpdateData(true);
+    ReadControlsQuietly();
 }
 
 void ShowPlayedNoteName(fw::DialogControls* controls, int target, platform::LPARAM message) {

@@ -49,6 +49,8 @@ void ProcessEvents() {
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
         platform::DispatchPostedMessages();
+        // Windows closed meanwhile are deleted as a running loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -195,7 +197,17 @@ TEST_F(KeyBindingTest, APlayedBindingRunsItsCommandAndClosesAShownVerdictFirst) 
         openWhilePlayed = m_app->IsMessageWindowOpen();
         Play(72);
     });
+    // Should the binding not close the verdict, the test fails instead of waiting for ever.
+    bool leftOpen = false;
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, [&] {
+        leftOpen = m_app->IsMessageWindowOpen();
+        m_app->CloseMessageWindow();
+    });
+    safetyNet.start(3000);
     m_app->ShowMessage("Well Done!  Try the following Passage:");
+    EXPECT_FALSE(leftOpen) << "the binding did not close the verdict";
     EXPECT_TRUE(openWhilePlayed);
     EXPECT_FALSE(m_app->IsMessageWindowOpen());
     ProcessEvents();

@@ -5,6 +5,7 @@
 #include "framework/ComboBox.h"
 #include "framework/DialogTestRunner.h"
 #include "framework/Globals.h"
+#include "framework/Menu.h"
 #include "framework/QtBackend.h"
 #include "framework/SpinButton.h"
 #include "platform/ModulePath.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -92,6 +94,8 @@ void ProcessEvents() {
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
         platform::DispatchPostedMessages();
+        // Windows closed meanwhile are deleted as a running loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -135,7 +139,8 @@ protected:
     }
     // A small window, for the pictures.
     void SmallWindow() {
-        PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 0 0 720 480\n");
+        // The outer rectangle: Qt's offscreen windows have a frame of 2 pixels on each side.
+        PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 0 0 724 484\n");
     }
 
     bool Start(std::vector<std::string> arguments = {}) {
@@ -416,14 +421,26 @@ TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
     m_app->ShowMessage("again");
     EXPECT_EQ(shown, QRect(300, 250, 346, 102));
 
-    // A place on no screen, or an empty one, gives the default.
-    for (const char* saved : {"5000 5000 5346 5102", "", "1 2"}) {
-        SCOPED_TRACE(saved);
-        platform::WritePrivateProfileString("WindowSettings", "MessageWindowPos", saved,
+    // A place wholly or partly off the screen comes back onto it at its size (its OK button
+    // within reach); an empty one gives the default.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* saved;
+        QRect opens;
+    } places[] = {
+        {"5000 5000 5346 5102",
+         QRect(screen.right() + 1 - 346, screen.bottom() + 1 - 102, 346, 102)},
+        {"-345 200 1 302", QRect(screen.left(), 200, 346, 102)},
+        {"", QRect(214, 193, 346, 102)},
+        {"1 2", QRect(214, 193, 346, 102)},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.saved);
+        platform::WritePrivateProfileString("WindowSettings", "MessageWindowPos", place.saved,
                                             Settings());
         closeWith([](QWidget*) {});
         m_app->ShowMessage("placed");
-        EXPECT_EQ(shown, QRect(214, 193, 346, 102));
+        EXPECT_EQ(shown, place.opens);
     }
 }
 
@@ -496,6 +513,53 @@ TEST_F(ProgramTest, OpenAndTheRecentFilesCloseTheActiveLessonFirst) {
     EXPECT_TRUE(Frame().GetChildFrames().empty());
 }
 
+TEST_F(ProgramTest, TheWindowMenuListsTheShownLessonFramesAndSwitchesBetweenThem) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->OpenDocumentFile(Lesson("02 Beginner - Rests, 4_4 Time.mav")), nullptr);
+    ProcessEvents();
+    Frame().SendCommand(ID_MODE_PHRASE); // the lesson's note frame is hidden, not listed
+    ProcessEvents();
+    fw::MenuManager* menus = Frame().Menus();
+    ASSERT_NE(menus, nullptr);
+    auto windowMenu = [&]() -> QMenu* {
+        for (QMenu* popup : menus->Popups())
+            if (popup->title() == "&Window")
+                return popup;
+        return nullptr;
+    };
+    auto listed = [&] {
+        QMenu* menu = windowMenu();
+        menus->UpdateMenu(menu);
+        std::vector<QAction*> entries;
+        for (QAction* action : menu->actions())
+            if (action->text().size() > 2 && action->text()[0] == '&' && action->text()[1].isDigit())
+                entries.push_back(action);
+        return entries;
+    };
+    ASSERT_NE(windowMenu(), nullptr);
+    std::vector<QAction*> entries = listed();
+    ASSERT_EQ(entries.size(), 2u);
+    const fw::ChildFrame* second = Frame().MDIGetActive();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(entries[1]->text().toStdString(), "&2 " + second->GetWindowText());
+    EXPECT_TRUE(entries[0]->text().startsWith("&1 "));
+    EXPECT_FALSE(entries[0]->isChecked());
+    EXPECT_TRUE(entries[1]->isChecked());
+
+    entries[0]->trigger();
+    ProcessEvents();
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson(kDefaultLessonName));
+    entries = listed(); // opened again: the same two, the first checked now
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0]->isChecked());
+    EXPECT_FALSE(entries[1]->isChecked());
+
+    Frame().SendCommand(ID_FILE_CLOSE);
+    ProcessEvents();
+    EXPECT_EQ(listed().size(), 1u);
+}
+
 TEST_F(ProgramTest, ExitWritesPlacementTimesFolderAndProgressInOrder) {
     ASSERT_TRUE(Start());
     const std::string section = ActiveDoc()->LessonSection();
@@ -517,6 +581,16 @@ TEST_F(ProgramTest, ExitWritesPlacementTimesFolderAndProgressInOrder) {
     ASSERT_NE(ActiveDoc(), nullptr);
     EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson(kDefaultLessonName));
     EXPECT_EQ(m_app->Times().NoteModeTotal, 3723);
+
+    // A folder of any length is remembered whole.
+    const fs::path deep = m_folder / std::string(90, 'a') / std::string(90, 'b');
+    fs::create_directories(deep);
+    ASSERT_GT(deep.string().size(), 180u);
+    fw::SetCurrentFolder(deep.string());
+    Exit();
+    EXPECT_EQ(Profile(Settings(), "Lessons", "LessonsDir"), deep.string());
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(fw::GetCurrentFolder(), deep.string());
 }
 
 TEST_F(ProgramTest, AFirstLessonThatCannotBeReadLeavesTheProgramOpenWithoutALesson) {
@@ -582,8 +656,9 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
     const QMainWindow* window = fw::QtFrameWindow(Frame());
     ASSERT_NE(window, nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(window->geometry())) << window->geometry().x();
-    EXPECT_EQ(window->size(), QSize(600, 400));
+    // The saved rectangle is the outer one, the window manager's frame included.
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->frameGeometry().x();
+    EXPECT_EQ(window->frameGeometry().size(), QSize(600, 400));
     Exit();
 
     // Nothing saved, or a value in another format: the window nearly fills the screen.
@@ -592,14 +667,16 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
         PutSettings(std::string("[WindowSettings]\nMainWindowState=") + saved + "\n");
         ASSERT_TRUE(Start());
         EXPECT_FALSE(Frame().IsZoomed());
-        EXPECT_GT(fw::QtFrameWindow(Frame())->width(), screen.width() * 9 / 10);
+        const QRect outer = fw::QtFrameWindow(Frame())->frameGeometry();
+        EXPECT_GT(outer.width(), screen.width() * 9 / 10);
+        EXPECT_TRUE(screen.contains(outer)) << outer.top(); // the title bar on the screen
         Exit();
     }
 
     // Where it was left, and the toolbars as they were left.
     PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 40 30 640 430\n");
     ASSERT_TRUE(Start());
-    EXPECT_EQ(fw::QtFrameWindow(Frame())->geometry(), QRect(40, 30, 600, 400));
+    EXPECT_EQ(fw::QtFrameWindow(Frame())->frameGeometry(), QRect(40, 30, 600, 400));
     EXPECT_EQ(Frame().RestoreWindowState(fw::SW_SHOWMINIMIZED), fw::SW_SHOWMINIMIZED);
     Frame().ShowWindow(fw::SW_SHOWNORMAL);
     Frame().TupletToolBar()->ShowBar(false);
@@ -635,7 +712,7 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
     ASSERT_TRUE(Frame().IsZoomed());
     Frame().ShowWindow(fw::SW_RESTORE);
     ProcessEvents();
-    EXPECT_EQ(fw::QtFrameWindow(Frame())->geometry(), QRect(40, 30, 600, 400));
+    EXPECT_EQ(fw::QtFrameWindow(Frame())->frameGeometry(), QRect(40, 30, 600, 400));
     Frame().ShowWindow(fw::SW_SHOWMAXIMIZED);
     Frame().ShowWindow(fw::SW_MINIMIZE);
     ProcessEvents();
@@ -651,6 +728,7 @@ TEST_F(ProgramTest, StatusPanesToolTipsAndPlaybackChoices) {
     MavStatusBar* bar = Frame().StatusBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->GetCount(), 6);
+    EXPECT_EQ(bar->GetPaneText(0), "For Help, press F1"); // the message pane at rest
     if (LoopbackMidi()) {
         EXPECT_EQ(bar->GetPaneOwnerDraw(2), std::optional<std::uint32_t>(2)); // every device open
     }
