@@ -1,6 +1,7 @@
 #include "framework/QtBackend.h"
 
 #include "framework/App.h"
+#include "framework/Faces.h"
 #include "framework/Frame.h"
 #include "framework/QtText.h"
 #include "framework/Splitter.h"
@@ -755,6 +756,7 @@ QtBackend::QtBackend() : m_impl(std::make_unique<Impl>()) {
     impl->previous = SetBackend(this);
     impl->previousHook = platform::SetMessageHook(&impl->hook);
     platform::SetPostWakeup(&Impl::Wake, impl);
+    UseProgramFaces();
     impl->idleTimer.setSingleShot(true);
     QObject::connect(&impl->idleTimer, &QTimer::timeout, &impl->context,
                      [impl] { impl->RunIdle(); });
