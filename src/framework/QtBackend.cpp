@@ -672,6 +672,9 @@ struct QtBackend::Impl {
     }
 
     void RunIdle() {
+        // A pass run straight from AboutToBlock makes the waiting timer's pass a second one
+        // within the same 100 ms.
+        idleTimer.stop();
         idleDirty = false;
         sinceIdle.restart();
         if (App* app = GetApp()) {
