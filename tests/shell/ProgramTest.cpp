@@ -363,6 +363,15 @@ TEST_F(ProgramTest, TempoFactorAndResolutionFromTheToolbarControls) {
     ASSERT_NE(doc, nullptr);
     fw::SpinButton* spin = Frame().TempoFactorSpin();
     ASSERT_NE(spin, nullptr);
+    // The lesson is written at 76 beats a minute; the field shows the tempo to its tenth.
+    QLabel* tempo = Frame().MainToolBar()->m_tempo;
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->text(), "76.0");
+    for (auto [shown, text] : {std::pair{120.04f, "120.0"}, std::pair{75.96f, "76.0"},
+                               std::pair{99999.9f, "99999.9"}, std::pair{123456.7f, "123457"}}) {
+        Frame().ShowTempo(shown);
+        EXPECT_EQ(tempo->text().toStdString(), text);
+    }
 
     struct Case {
         int from;
