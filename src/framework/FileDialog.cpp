@@ -10,10 +10,17 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fw {
@@ -27,6 +34,59 @@ std::vector<std::string> OpenFileNameFilters(const std::vector<FileFilter>& filt
     out.push_back("All Files (*.*)");
     return out;
 }
+
+namespace {
+
+// Lesson names are long ("03 Beginner - Three Beats, 3_4 Time.mav"): the list shows each name of
+// the folder the dialog opens in whole, the dialog as wide as the columns then need.
+void FitNames(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    const QFontMetrics metrics(tree->font());
+    int longest = 0;
+    std::error_code error;
+    int looked = 0;
+    for (std::filesystem::directory_iterator it(dialog.directory().absolutePath().toStdString(),
+                                                error),
+         end;
+         !error && it != end && looked < 1000; it.increment(error), ++looked)
+        longest = std::max(longest, metrics.horizontalAdvance(
+                                        QString::fromStdString(it->path().filename().string())));
+    // Room for the file's icon and the cell's margins.
+    const int wanted = longest + tree->iconSize().width() + 3 * metrics.averageCharWidth() + 16;
+    QHeaderView* header = tree->header();
+    if (header->sectionSize(0) < wanted)
+        header->resizeSection(0, wanted);
+    // The list's width is known once the dialog is laid out, when it shows.
+    class Widen : public QObject {
+    public:
+        Widen(QFileDialog& dialog, QTreeView* tree) : QObject(&dialog), m_tree(tree) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* dialog = qobject_cast<QWidget*>(watched);
+            if (event->type() != QEvent::Show || !dialog || !m_tree)
+                return false;
+            const int missing = m_tree->header()->length() +
+                                m_tree->verticalScrollBar()->sizeHint().width() +
+                                2 * m_tree->frameWidth() - m_tree->width();
+            if (missing > 0) {
+                int width = dialog->width() + missing;
+                if (const QScreen* screen = dialog->screen())
+                    width = std::min(width, screen->availableGeometry().width());
+                dialog->resize(width, dialog->height());
+            }
+            dialog->removeEventFilter(this);
+            return false;
+        }
+
+    private:
+        QPointer<QTreeView> m_tree;
+    };
+    dialog.installEventFilter(new Widen(dialog, tree));
+}
+
+} // namespace
 
 std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& filters,
                                               QWidget* parent, const std::string& title) {
@@ -42,6 +102,7 @@ std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& fil
     // "*.*" would ask for a dot; the last filter stands for every file.
     names.back() = "All Files (*)";
     dialog.setNameFilters(names);
+    FitNames(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const std::string path = dialog.selectedFiles().front().toStdString();
