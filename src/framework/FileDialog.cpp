@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -38,53 +39,58 @@ std::vector<std::string> OpenFileNameFilters(const std::vector<FileFilter>& filt
 namespace {
 
 // Lesson names are long ("03 Beginner - Three Beats, 3_4 Time.mav"): the list shows each name of
-// the folder the dialog opens in whole, the dialog as wide as the columns then need.
-void FitNames(QFileDialog& dialog) {
-    dialog.setViewMode(QFileDialog::Detail);
-    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!tree)
-        return;
-    const QFontMetrics metrics(tree->font());
-    int longest = 0;
-    std::error_code error;
-    int looked = 0;
-    for (std::filesystem::directory_iterator it(dialog.directory().absolutePath().toStdString(),
-                                                error),
-         end;
-         !error && it != end && looked < 1000; it.increment(error), ++looked)
-        longest = std::max(longest, metrics.horizontalAdvance(
-                                        QString::fromStdString(it->path().filename().string())));
-    // Room for the file's icon and the cell's margins.
-    const int wanted = longest + tree->iconSize().width() + 3 * metrics.averageCharWidth() + 16;
-    QHeaderView* header = tree->header();
-    if (header->sectionSize(0) < wanted)
-        header->resizeSection(0, wanted);
-    // The list's width is known once the dialog is laid out, when it shows.
-    class Widen : public QObject {
-    public:
-        Widen(QFileDialog& dialog, QTreeView* tree) : QObject(&dialog), m_tree(tree) {}
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            auto* dialog = qobject_cast<QWidget*>(watched);
-            if (event->type() != QEvent::Show || !dialog || !m_tree)
-                return false;
-            const int missing = m_tree->header()->length() +
-                                m_tree->verticalScrollBar()->sizeHint().width() +
-                                2 * m_tree->frameWidth() - m_tree->width();
-            if (missing > 0) {
-                int width = dialog->width() + missing;
-                if (const QScreen* screen = dialog->screen())
-                    width = std::min(width, screen->availableGeometry().width());
-                dialog->resize(width, dialog->height());
-            }
-            dialog->removeEventFilter(this);
-            return false;
+// the folder the dialog opens in whole, and the dialog is as wide as the columns then need.
+// Done when the dialog shows and once more after, since the dialog lays out its list (and
+// restores the user's column widths) only while it is shown.
+class FitNames : public QObject {
+public:
+    explicit FitNames(QFileDialog& dialog) : QObject(&dialog), m_dialog(&dialog) {
+        dialog.setViewMode(QFileDialog::Detail);
+        m_tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        const QFontMetrics metrics(m_tree ? m_tree->font() : dialog.font());
+        int longest = 0;
+        std::error_code error;
+        int looked = 0;
+        for (std::filesystem::directory_iterator
+                 it(dialog.directory().absolutePath().toStdString(), error),
+             end;
+             !error && it != end && looked < 1000; it.increment(error), ++looked)
+            longest = std::max(longest, metrics.horizontalAdvance(QString::fromStdString(
+                                            it->path().filename().string())));
+        // Room for the file's icon and the cell's margins.
+        m_nameWidth = longest + (m_tree ? m_tree->iconSize().width() : 16) +
+                      3 * metrics.averageCharWidth() + 16;
+        dialog.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            Fit();
+            QTimer::singleShot(0, this, [this] { Fit(); });
         }
+        return false;
+    }
 
-    private:
-        QPointer<QTreeView> m_tree;
-    };
-    dialog.installEventFilter(new Widen(dialog, tree));
-}
+private:
+    void Fit() {
+        if (!m_dialog || !m_tree)
+            return;
+        QHeaderView* header = m_tree->header();
+        if (header->sectionSize(0) < m_nameWidth)
+            header->resizeSection(0, m_nameWidth);
+        const int missing = header->length() + m_tree->verticalScrollBar()->sizeHint().width() +
+                            2 * m_tree->frameWidth() - m_tree->width();
+        if (missing <= 0)
+            return;
+        int width = m_dialog->width() + missing;
+        if (const QScreen* screen = m_dialog->screen())
+            width = std::min(width, screen->availableGeometry().width());
+        m_dialog->resize(width, m_dialog->height());
+    }
+
+    QPointer<QFileDialog> m_dialog;
+    QPointer<QTreeView> m_tree;
+    int m_nameWidth = 0;
+};
 
 } // namespace
 
@@ -102,7 +108,7 @@ std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& fil
     // "*.*" would ask for a dot; the last filter stands for every file.
     names.back() = "All Files (*)";
     dialog.setNameFilters(names);
-    FitNames(dialog);
+    new FitNames(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const std::string path = dialog.selectedFiles().front().toStdString();
