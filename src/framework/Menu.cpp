@@ -391,8 +391,13 @@ void MenuManager::UpdateWindowList(QMenu* menu, std::vector<QAction*>& listed) {
     ChildFrame* active = m_frame.MDIGetActive();
     for (std::size_t i = 0; i < frames.size() && i < kMaxListedWindows; ++i) {
         ChildFrame* child = frames[i];
-        QAction* action = menu->addAction(QStringLiteral("&%1 ").arg(i + 1) +
-                                          TextToQt(child->GetWindowText()));
+        // A frame without a title of its own (a new window not yet drawn) shows its lesson's.
+        std::string title = child->GetWindowText();
+        if (title.empty())
+            if (Document* doc = child->GetActiveDocument())
+                title = doc->GetTitle();
+        QAction* action =
+            menu->addAction(QStringLiteral("&%1 ").arg(i + 1) + TextToQt(title));
         action->setData(static_cast<uint>(AFX_IDM_FIRST_MDICHILD + i));
         action->setCheckable(true);
         action->setChecked(child == active);

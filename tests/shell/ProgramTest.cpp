@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -730,6 +731,27 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
     ASSERT_TRUE(Start());
     EXPECT_FALSE(Frame().IsZoomed());
     EXPECT_FALSE(Frame().IsIconic());
+}
+
+// The main toolbar holds the stage, resolution and tempo controls, which have no menu: floating
+// where a screen was, it comes back onto the screen there is.
+TEST_F(ProgramTest, AFloatingToolbarLeftOnAScreenThatIsGoneComesBackOnScreen) {
+    ASSERT_TRUE(Start());
+    QToolBar* bar = Frame().MainToolBar()->Widget();
+    ASSERT_NE(bar, nullptr);
+    // Floating, as dragging it off the window leaves it.
+    bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    bar->move(5000, 4000);
+    bar->show();
+    ProcessEvents();
+    ASSERT_TRUE(bar->isFloating());
+    Exit();
+    ASSERT_TRUE(Start());
+    bar = Frame().MainToolBar()->Widget();
+    ASSERT_TRUE(bar->isFloating()) << "the saved state floats it again";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(bar->frameGeometry())) << bar->frameGeometry().x() << ","
+                                                       << bar->frameGeometry().y();
 }
 
 TEST_F(ProgramTest, StatusPanesToolTipsAndPlaybackChoices) {
