@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -339,10 +340,29 @@ TEST_F(ProgramTest, StageCommandsAndTheStageSpinStayWithinTheLesson) {
     EXPECT_EQ(doc->GetLessonState().stage, 1);
     EXPECT_EQ(Frame().MainToolBar()->m_stage->text().toStdString(), "1");
 
+    // The end of a scroll neither moves the stage nor shows another one.
+    spin->SetPos(2);
+    Frame().MainToolBar()->OnVScroll(fw::SB_ENDSCROLL, 2, spin);
+    EXPECT_EQ(doc->GetLessonState().stage, 1);
+    EXPECT_EQ(Frame().MainToolBar()->m_stage->text().toStdString(), "1");
+
+    // Start/Stop shows its running image and its resting one.
+    Frame().SetStartStopImage(1);
+    EXPECT_EQ(Frame().ButtonImage(ID_GAME_STARTSTOP), 20);
+    Frame().SetStartStopImage(0);
+    EXPECT_EQ(Frame().ButtonImage(ID_GAME_STARTSTOP), 11);
+
     // Without a lesson the commands are disabled and change nothing.
     Frame().SendCommand(ID_FILE_CLOSE);
     ProcessEvents();
     EXPECT_EQ(ActiveDoc(), nullptr);
+    for (fw::UINT id : {ID_MODE_NOTE, ID_MODE_PHRASE, ID_OPTIONS_STAGESECTIONS, ID_PLAY_TARGET,
+                        ID_PLAY_RESULTS}) {
+        SCOPED_TRACE(id);
+        fw::CmdUI ui(id);
+        fw::UpdateCommandUI(Frame(), ui);
+        EXPECT_FALSE(ui.IsEnabled());
+    }
     Frame().SendCommand(ID_GAME_NEXTSTAGE);
     Frame().SendCommand(ID_MODE_PHRASE);
     EXPECT_TRUE(Frame().GetChildFrames().empty());
@@ -430,6 +450,28 @@ TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
     closeWith([](QWidget*) {});
     m_app->ShowMessage("again");
     EXPECT_EQ(shown, QRect(300, 250, 346, 102));
+
+    // Sized by the user: the OK button keeps to the right edge, centred, the text fills the
+    // rest between the icon's room and the button's.
+    QRect ok, text;
+    QSize client;
+    closeWith([&](QWidget* window) {
+        QApplication::processEvents(); // placed and activated first
+        window->resize(500, 160);
+        QApplication::processEvents();
+        client = window->size();
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(child); button && button->text() == "OK")
+                ok = button->geometry();
+            else if (child->inherits("QTextEdit"))
+                text = child->geometry();
+        }
+    });
+    m_app->ShowMessage("sized");
+    ASSERT_EQ(client, QSize(500, 160));
+    EXPECT_EQ(ok.right() + 1, 500 - 4);
+    EXPECT_EQ(ok.top(), (160 - ok.height()) / 2);
+    EXPECT_EQ(text, QRect(38, 0, 500 - 38 - 48, 160));
 
     // A place wholly or partly off the screen comes back onto it at its size (its OK button
     // within reach); an empty one gives the default.
@@ -568,6 +610,29 @@ TEST_F(ProgramTest, TheWindowMenuListsTheShownLessonFramesAndSwitchesBetweenThem
     Frame().SendCommand(ID_FILE_CLOSE);
     ProcessEvents();
     EXPECT_EQ(listed().size(), 1u);
+}
+
+TEST_F(ProgramTest, FileOpenThenCancelLeavesNoLessonOpen) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(ActiveDoc(), nullptr);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    Frame().SendCommand(ID_FILE_OPEN);
+    ProcessEvents();
+    EXPECT_EQ(ActiveDoc(), nullptr);
+    EXPECT_TRUE(Frame().GetChildFrames().empty());
+    EXPECT_EQ(m_app->RecentList()[0], Lesson(kDefaultLessonName));
+}
+
+TEST_F(ProgramTest, AMetronomePortBeyondTheOutputsIsMendedAndSaved) {
+    if (!LoopbackMidi())
+        GTEST_SKIP() << "needs the loopback devices";
+    PutSettings("[Metronome]\nPort=9\n[MIDI]\nPortTarget=1\nPortResult=1\nPortThru=1\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_app->Metronome().Port, 1);
+    EXPECT_EQ(Profile(Settings(), "Metronome", "Port"), "1");
 }
 
 TEST_F(ProgramTest, ExitWritesPlacementTimesFolderAndProgressInOrder) {
@@ -846,6 +911,19 @@ TEST_F(ProgramTest, StageAndSectionsAndFileInfoWorkOnTheActiveLesson) {
     for (const auto& message : m_hook->Messages())
         rangeMessages += message.text == "Please enter an integer between 1 and 3." ? 1 : 0;
     EXPECT_EQ(rangeMessages, 2);
+
+    // Only the length changed (same mode, same stage): the new length still takes.
+    {
+        ScriptedDialogs dialogs([&](fw::DialogTestRunner& run) {
+            run.Type(1037, "4");
+            run.Click(fw::IDOK);
+        });
+        Frame().SendCommand(ID_OPTIONS_STAGESECTIONS);
+        EXPECT_EQ(dialogs.Runs(), 1);
+    }
+    EXPECT_EQ(doc->GetLessonState().sectionLength, 4);
+    EXPECT_EQ(doc->GetLessonState().sectionMode, 2);
+    EXPECT_EQ(doc->GetLessonState().stage, 2);
 
     ScriptedDialogs info([&](fw::DialogTestRunner& run) {
         EXPECT_EQ(run.Controls().GetText(1069), doc->GetPathName());
