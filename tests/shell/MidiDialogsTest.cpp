@@ -198,10 +198,15 @@ TEST_F(MidiDialogTest, AChannelAbove16KeepsTheDialogOpen) {
     ASSERT_FALSE(hook.Messages().empty());
     EXPECT_EQ(hook.Messages().back().text, "Please enter an integer between 0 and 16.");
     EXPECT_EQ(run.Controls().Focus(), IDC_CHAN_RESULT);
+    // 16, the last channel, in each of the three fields.
     run.Type(IDC_CHAN_RESULT, "16");
+    run.Type(IDC_CHAN_TARGET, "16");
+    run.Type(IDC_CHAN_THRU, "16");
     run.Click(fw::IDOK);
     EXPECT_EQ(run.Result(), fw::IDOK);
     EXPECT_EQ(dialog.m_chanResult, 16);
+    EXPECT_EQ(dialog.m_chanTarget, 16);
+    EXPECT_EQ(dialog.m_chanThru, 16);
 }
 
 TEST_F(MidiDialogTest, AHandEditedChannelAbove16IsNamedOnceAndTheNotesStillWork) {

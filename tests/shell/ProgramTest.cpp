@@ -455,7 +455,9 @@ TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
     // rest between the icon's room and the button's.
     QRect ok, text;
     QSize client;
+    int second = 0;
     closeWith([&](QWidget* window) {
+        second = message.DoModal(nullptr, {0, 0, 100, 100}); // while one runs: refused
         QApplication::processEvents(); // placed and activated first
         window->resize(500, 160);
         QApplication::processEvents();
@@ -468,6 +470,7 @@ TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
         }
     });
     m_app->ShowMessage("sized");
+    EXPECT_EQ(second, -1);
     ASSERT_EQ(client, QSize(500, 160));
     EXPECT_EQ(ok.right() + 1, 500 - 4);
     EXPECT_EQ(ok.top(), (160 - ok.height()) / 2);
