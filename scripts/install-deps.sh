@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     librtmidi-dev libasound2-dev
-    libfreetype-dev libfontconfig-dev fonts-liberation2
+    libfreetype-dev libfontconfig-dev fonts-liberation fonts-liberation2 fonts-dejavu-core
     jackd2 libjack-jackd2-dev
     qt6-base-dev libpng-dev
     desktop-file-utils shared-mime-info

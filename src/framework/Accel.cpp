@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QToolBar>
 
@@ -24,6 +26,11 @@ public:
         // Only keys meant for the main window, a widget inside it or one of its floating
         // toolbars; none while a modal dialog runs, none in a dialog.
         if (!widget || !m_window || QApplication::activeModalWidget())
+            return false;
+        // With a menu open (or the menu bar taking keys) the arrows and letters move between
+        // and inside the menus; an open menu hands keys it does not use to the menu bar.
+        if (QApplication::activePopupWidget() || qobject_cast<QMenuBar*>(widget) ||
+            qobject_cast<QMenu*>(widget))
             return false;
         QWidget* top = widget->window();
         const bool ours = top == m_window.data() ||

@@ -22,6 +22,8 @@ void DataExchange::Fail(const std::string& message) {
     if (m_failed)
         return;
     m_failed = true;
+    if (m_quiet)
+        return;
     constexpr unsigned kType = platform::MB_OK | platform::MB_ICONEXCLAMATION;
     if (m_caption.empty())
         fw::MessageBox(message, kType); // the application's name as caption

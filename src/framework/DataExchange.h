@@ -82,6 +82,8 @@ public:
     DataExchange(DialogControls& controls, bool saveAndValidate, std::string caption = {});
 
     bool SaveAndValidate() const { return m_save; }
+    // A quiet exchange fails without a message and leaves the focus where it is.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
     bool Failed() const { return m_failed; }
     DialogControls& Controls() { return m_controls; }
 
@@ -97,6 +99,7 @@ private:
     DialogControls& m_controls;
     bool m_save;
     bool m_failed = false;
+    bool m_quiet = false;
     int m_lastControl = 0;
     std::string m_caption;
 };

@@ -62,6 +62,15 @@ bool Dialog::UpdateData(bool saveAndValidate) {
     return !dx.Failed();
 }
 
+bool Dialog::ReadControlsQuietly() {
+    if (!m_controls)
+        return false;
+    DataExchange dx(*m_controls, true, m_caption.empty() ? DefaultCaption() : m_caption);
+    dx.SetQuiet(true);
+    DoDataExchange(dx);
+    return !dx.Failed();
+}
+
 bool Dialog::OnInitDialog() {
     UpdateData(false);
     return true;

@@ -79,6 +79,10 @@ public:
 
     // Exchanges the member values with the controls; true unless a read or check failed.
     bool UpdateData(bool saveAndValidate = true);
+    // Reads the controls back as UpdateData(true) does, but a value that fails its check shows
+    // no message: for change handlers, which run at every keystroke and for every field at
+    // start. The value's message comes once, from the dialog's start or from OK.
+    bool ReadControlsQuietly();
 
     virtual bool OnInitDialog(); // UpdateData(false); true
     virtual void OnOK();         // UpdateData(true), then EndDialog(IDOK) when that succeeded

@@ -10,10 +10,18 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fw {
@@ -27,6 +35,64 @@ std::vector<std::string> OpenFileNameFilters(const std::vector<FileFilter>& filt
     out.push_back("All Files (*.*)");
     return out;
 }
+
+namespace {
+
+// Lesson names are long ("03 Beginner - Three Beats, 3_4 Time.mav"): the list shows each name of
+// the folder the dialog opens in whole, and the dialog is as wide as the columns then need.
+// Done when the dialog shows and once more after, since the dialog lays out its list (and
+// restores the user's column widths) only while it is shown.
+class FitNames : public QObject {
+public:
+    explicit FitNames(QFileDialog& dialog) : QObject(&dialog), m_dialog(&dialog) {
+        dialog.setViewMode(QFileDialog::Detail);
+        m_tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        const QFontMetrics metrics(m_tree ? m_tree->font() : dialog.font());
+        int longest = 0;
+        std::error_code error;
+        int looked = 0;
+        for (std::filesystem::directory_iterator
+                 it(dialog.directory().absolutePath().toStdString(), error),
+             end;
+             !error && it != end && looked < 1000; it.increment(error), ++looked)
+            longest = std::max(longest, metrics.horizontalAdvance(QString::fromStdString(
+                                            it->path().filename().string())));
+        // Room for the file's icon and the cell's margins.
+        m_nameWidth = longest + (m_tree ? m_tree->iconSize().width() : 16) +
+                      3 * metrics.averageCharWidth() + 16;
+        dialog.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            Fit();
+            QTimer::singleShot(0, this, [this] { Fit(); });
+        }
+        return false;
+    }
+
+private:
+    void Fit() {
+        if (!m_dialog || !m_tree)
+            return;
+        QHeaderView* header = m_tree->header();
+        if (header->sectionSize(0) < m_nameWidth)
+            header->resizeSection(0, m_nameWidth);
+        const int missing = header->length() + m_tree->verticalScrollBar()->sizeHint().width() +
+                            2 * m_tree->frameWidth() - m_tree->width();
+        if (missing <= 0)
+            return;
+        int width = m_dialog->width() + missing;
+        if (const QScreen* screen = m_dialog->screen())
+            width = std::min(width, screen->availableGeometry().width());
+        m_dialog->resize(width, m_dialog->height());
+    }
+
+    QPointer<QFileDialog> m_dialog;
+    QPointer<QTreeView> m_tree;
+    int m_nameWidth = 0;
+};
+
+} // namespace
 
 std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& filters,
                                               QWidget* parent, const std::string& title) {
@@ -42,6 +108,7 @@ std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& fil
     // "*.*" would ask for a dot; the last filter stands for every file.
     names.back() = "All Files (*)";
     dialog.setNameFilters(names);
+    new FitNames(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const std::string path = dialog.selectedFiles().front().toStdString();

@@ -31,6 +31,12 @@ bool IsRecentId(UINT id) {
     return id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST;
 }
 
+bool IsWindowCommand(UINT id) {
+    return id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_VERT;
+}
+
+constexpr int kMaxListedWindows = 9;
+
 } // namespace
 
 CommandActions::CommandActions(MainFrame& frame) : m_frame(frame), m_owner(new QObject) {
@@ -282,6 +288,8 @@ QMenu* MenuManager::BuildPopup(const MenuItem& item, QWidget* parent) {
             action->setText(TextToQt(sub.text));
             action->setData(static_cast<uint>(sub.id));
             menu->addAction(action);
+            if (IsWindowCommand(sub.id))
+                m_windowLists[menu];
         }
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { UpdateMenu(menu); });
@@ -299,6 +307,7 @@ void MenuManager::ShowMenu(UINT menuId) {
         popup->deleteLater();
     m_popups.clear();
     m_recentActions.clear();
+    m_windowLists.clear();
     bar->clear();
     for (const MenuItem& item : table->second) {
         QMenu* popup = BuildPopup(item, bar);
@@ -337,14 +346,73 @@ void MenuManager::UpdateMenu(QMenu* menu) {
             slot.push_back(action);
         }
     }
+    if (auto list = m_windowLists.find(menu); list != m_windowLists.end())
+        UpdateWindowList(menu, list->second);
     for (QAction* action : menu->actions()) {
         if (action->isSeparator() || action->menu() || !action->isVisible())
             continue;
         const UINT id = action->data().toUInt();
-        if (id != 0 &&
+        // The window list's entries are not commands: they carry their own activation.
+        if (id != 0 && id < AFX_IDM_FIRST_MDICHILD &&
             !(IsRecentId(id) &&
               action == (recent != m_recentActions.end() ? recent->second.front() : nullptr)))
             m_actions.Update(id);
+    }
+}
+
+void MenuManager::UpdateWindowList(QMenu* menu, std::vector<QAction*>& listed) {
+    for (QAction* action : listed) {
+        menu->removeAction(action);
+        action->deleteLater();
+    }
+    listed.clear();
+    // The shown frames in the order they were made, as the area keeps them.
+    std::vector<ChildFrame*> frames;
+    for (ChildFrame* child : m_frame.GetChildFrames())
+        if (child->IsAlive() && child->IsWindowVisible())
+            frames.push_back(child);
+    if (QMdiArea* area = QtMdiArea(m_frame)) {
+        const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::CreationOrder);
+        auto rank = [&order](ChildFrame* child) {
+            QWidget* widget = QtWidget(*child);
+            for (qsizetype i = 0; i < order.size(); ++i)
+                if (order[i] == widget || order[i]->widget() == widget ||
+                    (widget && order[i]->isAncestorOf(widget)))
+                    return i;
+            return order.size();
+        };
+        std::stable_sort(frames.begin(), frames.end(),
+                         [&](ChildFrame* a, ChildFrame* b) { return rank(a) < rank(b); });
+    }
+    if (frames.empty())
+        return;
+    QAction* separator = menu->addSeparator();
+    listed.push_back(separator);
+    ChildFrame* active = m_frame.MDIGetActive();
+    for (std::size_t i = 0; i < frames.size() && i < kMaxListedWindows; ++i) {
+        ChildFrame* child = frames[i];
+        // A frame without a title of its own (a new window not yet drawn) shows its lesson's.
+        std::string title = child->GetWindowText();
+        if (title.empty())
+            if (Document* doc = child->GetActiveDocument())
+                title = doc->GetTitle();
+        QAction* action =
+            menu->addAction(QStringLiteral("&%1 ").arg(i + 1) + TextToQt(title));
+        action->setData(static_cast<uint>(AFX_IDM_FIRST_MDICHILD + i));
+        action->setCheckable(true);
+        action->setChecked(child == active);
+        MainFrame* frame = &m_frame;
+        QObject::connect(action, &QAction::triggered, action, [frame, child] {
+            // The frame may have closed while the menu was open.
+            const auto& open = frame->GetChildFrames();
+            if (std::find(open.begin(), open.end(), child) == open.end() || !child->IsAlive())
+                return;
+            DispatchScope scope;
+            if (QWidget* widget = QtWidget(*child); widget && widget->isMinimized())
+                child->ActivateFrame(SW_RESTORE);
+            frame->MDIActivate(child);
+        });
+        listed.push_back(action);
     }
 }
 

@@ -73,6 +73,8 @@ enum : UINT {
     ID_HELP_USING = 57668,
     ID_NEXT_PANE = 57680,
     ID_PREV_PANE = 57681,
+    // The window list of the Window menu: the first of at most nine entries.
+    AFX_IDM_FIRST_MDICHILD = 0xFF00,
 };
 
 struct MenuItem {
@@ -142,14 +144,17 @@ public:
     void ShowMenu(UINT menuId);
     UINT GetShownMenu() const { return m_shown; }
 
-    // What happens when `menu` is about to show: the recent-file entries, then the update pass
-    // of each item. Public for tests.
+    // What happens when `menu` is about to show: the recent-file entries, the window list (a
+    // popup holding the window commands lists the shown lesson frames, "&1 " and the title, at
+    // most nine, the active one checked; choosing one activates it), then the update pass of
+    // each item. Public for tests.
     void UpdateMenu(QMenu* menu);
     // The popups of the shown menu bar, in order.
     std::vector<QMenu*> Popups() const;
 
 private:
     QMenu* BuildPopup(const MenuItem& item, QWidget* parent);
+    void UpdateWindowList(QMenu* menu, std::vector<QAction*>& listed);
 
     MainFrame& m_frame;
     CommandActions& m_actions;
@@ -158,6 +163,7 @@ private:
     UINT m_shown = 0;
     std::vector<QMenu*> m_popups;
     std::map<QMenu*, std::vector<QAction*>> m_recentActions; // per popup holding the placeholder
+    std::map<QMenu*, std::vector<QAction*>> m_windowLists;   // per popup with window commands
 };
 
 // The rectangles of `count` tiled windows in `area`: horizontal stacks them in rows of the full

@@ -1,6 +1,7 @@
 #include "framework/QtBackend.h"
 
 #include "framework/App.h"
+#include "framework/Faces.h"
 #include "framework/Frame.h"
 #include "framework/QtText.h"
 #include "framework/Splitter.h"
@@ -22,7 +23,9 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -365,10 +368,33 @@ private:
 
 // ---- main frame ----
 
+// The decorations the window manager puts around a window (none before it has framed it).
+QMargins FrameMargins(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(MainFrame* frame) : m_frame(frame) {}
     void Forget() { m_frame = nullptr; }
+
+    // Places the outer rectangle (the window manager's frame included), as the saved placement
+    // means it. Until the window has been framed in its normal state its decorations are
+    // unknown; the client size follows once they are (a window shown maximised first: when it is
+    // restored).
+    void PlaceOuter(const QRect& outer) {
+        m_wantedOuter = outer;
+        m_applied = false;
+        ApplyOuter(false);
+    }
+    // The normal outer rectangle: the one asked for while it has not been applied yet.
+    QRect NormalOuter() const {
+        if (!m_wantedOuter.isNull() && !m_applied)
+            return m_wantedOuter;
+        const QRect normal = normalGeometry().isEmpty() ? geometry() : normalGeometry();
+        return normal.marginsAdded(FrameMargins(*this));
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -377,9 +403,39 @@ protected:
             m_frame->SendMessage(WM_CLOSE);
         }
     }
+    bool event(QEvent* event) override {
+        const bool result = QMainWindow::event(event);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+            ApplyOuter(false);
+            break;
+        case QEvent::WindowActivate:
+            // Active means framed; a window without decorations has none to allow for.
+            ApplyOuter(true);
+            break;
+        default:
+            break;
+        }
+        return result;
+    }
 
 private:
+    void ApplyOuter(bool framed) {
+        if (m_wantedOuter.isNull() || m_applied || isMaximized() || isMinimized() ||
+            isFullScreen())
+            return;
+        const QMargins margins = FrameMargins(*this);
+        // move() places the frame's corner; the size is the client's.
+        move(m_wantedOuter.topLeft());
+        const QSize client = m_wantedOuter.size().shrunkBy(margins);
+        resize(std::max(1, client.width()), std::max(1, client.height()));
+        m_applied = framed || !margins.isNull();
+    }
+
     MainFrame* m_frame;
+    QRect m_wantedOuter;
+    bool m_applied = false;
 };
 
 class MdiArea : public QMdiArea {
@@ -508,8 +564,7 @@ public:
         if (!m_window) {
             return {};
         }
-        const QRect normal = m_window->normalGeometry();
-        return FromQRect(normal.isEmpty() ? m_window->geometry() : normal);
+        return FromQRect(m_window->NormalOuter());
     }
     void SetNormalGeometry(const gdi::Rect& rect) override {
         if (!m_window) {
@@ -521,7 +576,7 @@ public:
         if (m_window->isMaximized() || m_window->isMinimized()) {
             m_window->showNormal();
         }
-        m_window->setGeometry(ToQRect(rect));
+        m_window->PlaceOuter(ToQRect(rect));
     }
 
 private:
@@ -617,6 +672,9 @@ struct QtBackend::Impl {
     }
 
     void RunIdle() {
+        // A pass run straight from AboutToBlock makes the waiting timer's pass a second one
+        // within the same 100 ms.
+        idleTimer.stop();
         idleDirty = false;
         sinceIdle.restart();
         if (App* app = GetApp()) {
@@ -701,6 +759,7 @@ QtBackend::QtBackend() : m_impl(std::make_unique<Impl>()) {
     impl->previous = SetBackend(this);
     impl->previousHook = platform::SetMessageHook(&impl->hook);
     platform::SetPostWakeup(&Impl::Wake, impl);
+    UseProgramFaces();
     impl->idleTimer.setSingleShot(true);
     QObject::connect(&impl->idleTimer, &QTimer::timeout, &impl->context,
                      [impl] { impl->RunIdle(); });

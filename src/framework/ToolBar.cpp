@@ -2,6 +2,7 @@
 
 #include "framework/ComboBox.h"
 #include "framework/DialogWindow.h"
+#include "framework/Faces.h"
 #include "framework/Menu.h"
 #include "framework/QtBackend.h"
 #include "framework/SpinButton.h"
@@ -16,8 +17,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -25,32 +24,7 @@
 namespace fw {
 
 QFont NarrowFont(int pixelHeight) {
-    QFont font;
-    std::string family;
-    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Arial Narrow"))) {
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-            FcChar8* name = nullptr;
-            int width = FC_WIDTH_NORMAL;
-            FcPatternGetInteger(match, FC_WIDTH, 0, &width);
-            if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name &&
-                width < FC_WIDTH_NORMAL)
-                family = reinterpret_cast<const char*>(name);
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    if (!family.empty()) {
-        font.setFamily(QString::fromStdString(family));
-    } else {
-        font.setFamily("Sans Serif");
-        font.setStretch(QFont::Condensed);
-    }
-    font.setPixelSize(std::max(1, pixelHeight));
-    font.setWeight(QFont::Normal);
-    return font;
+    return FaceFont("Arial Narrow", pixelHeight);
 }
 
 namespace {

@@ -56,9 +56,7 @@ class CommandActions;
 class FlatComboBox;
 class SpinButton;
 
-// "Arial Narrow" at a character height of `pixelHeight` pixels, through fontconfig's matching
-// (a metric-compatible narrow face where Arial Narrow is missing); a condensed sans face when
-// fontconfig finds no narrow face at all.
+// "Arial Narrow" (its stand-in, see Faces.h) at a character height of `pixelHeight` pixels.
 QFont NarrowFont(int pixelHeight);
 
 class ToolBar : public ControlBar {

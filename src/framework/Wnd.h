@@ -110,7 +110,8 @@ public:
     // (0, 0, client width, client height).
     gdi::Rect GetClientRect() const;
 
-    // Placement of a top-level window. GetWindowPlacement answers false for a destroyed window;
+    // Placement of a top-level window; its normal rectangle is the outer one, the window
+    // manager's frame included. GetWindowPlacement answers false for a destroyed window;
     // SetWindowPlacement moves the window to the normal rectangle and shows it by showCmd when it
     // is visible (a hidden window keeps it for its first show).
     bool GetWindowPlacement(WindowPlacement& placement) const;

@@ -3,6 +3,7 @@
 #include "seq/PlayCursor.h"
 #include "seq/Sequencer.h"
 
+#include "lesson/Tempo.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -606,8 +607,7 @@ bool Sequencer::TrackPassLocked() {
                 }
             } else if (!muted && event.kind == EventKind::Tempo) {
                 const std::uint32_t usPerQuarter = event.value;
-                const float bpm =
-                    usPerQuarter == 0 ? 120.0f : static_cast<float>(60000000u / usPerQuarter);
+                const float bpm = BeatsPerMinuteOf(usPerQuarter);
                 if (!ChangeTempoLocked(bpm))
                     return false;
                 if (m_notify && m_metronomeWnd) {

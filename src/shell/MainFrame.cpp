@@ -15,6 +15,7 @@
 #include "shell/MidiHandover.h"
 #include "shell/MidiSettingsFile.h"
 #include "shell/MidiStatus.h"
+#include "shell/ScreenPlaces.h"
 #include "shell/ShellResources.h"
 #include "shell/StageSections.h"
 #include "training/ChordVw.h"
@@ -27,6 +28,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QToolBar>
 
 #include <cstdio>
 #include <vector>
@@ -35,15 +37,6 @@ namespace {
 
 constexpr int kNoColourCount = -1;
 constexpr int kFewColours = 240;
-
-std::vector<gdi::Rect> AvailableScreens() {
-    std::vector<gdi::Rect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect r = screen->availableGeometry();
-        screens.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
-    }
-    return screens;
-}
 
 ScreenMetrics DesktopMetrics() {
     using fw::SystemMetric;
@@ -125,12 +118,12 @@ bool CMainFrame::CreateToolBars() {
         return false;
     m_actions = std::make_unique<fw::CommandActions>(*this);
 
-    auto* main = new ZMavToolBar2(*m_actions, *this);
+    m_mainToolBar = std::make_unique<ZMavToolBar2>(*m_actions, *this);
+    ZMavToolBar2* main = m_mainToolBar.get();
     if (!main->Create(*this, ID_MAIN_TOOLBAR, "Mavon Cantrel Main Toolbar")) {
-        delete main;
+        m_mainToolBar.reset();
         return false;
     }
-    m_mainToolBar = main;
     std::unique_ptr<gdi::Bitmap> normal = gdi::LoadBitmap(IDB_MAINTOOLBAR);
     std::unique_ptr<gdi::Bitmap> hot = gdi::LoadBitmap(IDB_MAINTOOLBAR_HOT);
     if (!normal || !main->SetButtons(MainToolbarButtons()) ||
@@ -140,26 +133,25 @@ bool CMainFrame::CreateToolBars() {
     if (!main->InsertControls())
         return false;
 
-    auto* tuplets = new fw::ToolBar(*m_actions);
+    m_tupletToolBar = std::make_unique<fw::ToolBar>(*m_actions);
+    fw::ToolBar* tuplets = m_tupletToolBar.get();
     if (!tuplets->Create(*this, ID_TUPLET_TOOLBAR,
                          "Mavon Cantrel Tuplet Toolbar\nMavon Cantrel Tuplet Toolbar")) {
-        delete tuplets;
+        m_tupletToolBar.reset();
         return false;
     }
-    m_tupletToolBar = tuplets;
     std::unique_ptr<gdi::Bitmap> tupletImages = gdi::LoadBitmap(IDB_TUPLETTOOLBAR);
     return tupletImages && tuplets->SetButtons(TupletToolbarButtons()) &&
            tuplets->SetImages(*tupletImages, nullptr, 16, gdi::RGB(192, 192, 192));
 }
 
 bool CMainFrame::CreateStatusBar() {
-    auto* bar = new MavStatusBar;
-    if (!bar->Create(*this, ID_MAIN_STATUSBAR, m_actions.get(), true)) {
-        delete bar;
+    m_statusBar = std::make_unique<MavStatusBar>();
+    if (!m_statusBar->Create(*this, ID_MAIN_STATUSBAR, m_actions.get(), true)) {
+        m_statusBar.reset();
         return false;
     }
-    m_statusBar = bar;
-    return bar->SetIndicators({ID_SEPARATOR, ID_INDICATOR_NOTEMODEHINT, ID_INDICATOR_MIDI,
+    return m_statusBar->SetIndicators({ID_SEPARATOR, ID_INDICATOR_NOTEMODEHINT, ID_INDICATOR_MIDI,
                                ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL});
 }
 
@@ -285,9 +277,8 @@ int CMainFrame::RestoreWindowState(int showCmd) {
     if (placement.normal.IsEmpty())
         placement = DefaultWindowPlacement(metrics);
     // Qt opens a window where it is told, also on a screen that is no longer there: keep it on
-    // the screens attached now. Wayland ignores positions; only the size is limited there.
-    const bool canPlace = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    placement.normal = ClampToScreens(placement.normal, AvailableScreens(), canPlace);
+    // the screens attached now.
+    placement.normal = KeepOnScreens(placement.normal);
     if (showCmd != fw::SW_SHOWNORMAL)
         placement.showCmd = static_cast<std::uint32_t>(showCmd);
     fw::WindowPlacement record;
@@ -297,11 +288,24 @@ int CMainFrame::RestoreWindowState(int showCmd) {
     record.maxPosition = placement.maxPosition;
     record.normalPosition = placement.normal;
     SetWindowPlacement(record);
-    for (fw::ToolBar* bar : {static_cast<fw::ToolBar*>(m_mainToolBar), m_tupletToolBar}) {
+    for (fw::ToolBar* bar : {static_cast<fw::ToolBar*>(m_mainToolBar.get()), m_tupletToolBar.get()}) {
         if (bar)
             bar->DockAt(fw::ControlBar::Dock::Top);
     }
     fw::LoadBarState(*this, App().SettingsPath(), App().SettingsPath());
+    // A floating bar holds controls that have no menu (stage, resolution, tempo): it must not
+    // come back on a screen that is gone.
+    for (fw::ToolBar* bar : {static_cast<fw::ToolBar*>(m_mainToolBar.get()), m_tupletToolBar.get()}) {
+        QToolBar* widget = bar ? bar->Widget() : nullptr;
+        if (!widget || !widget->isFloating())
+            continue;
+        const QRect f = widget->frameGeometry();
+        const gdi::Rect kept =
+            KeepOnScreens({f.left(), f.top(), f.left() + f.width(), f.top() + f.height()});
+        widget->move(kept.left, kept.top);
+        if (kept.Width() != f.width() || kept.Height() != f.height())
+            widget->resize(widget->size() - (f.size() - QSize(kept.Width(), kept.Height())));
+    }
     return static_cast<int>(placement.showCmd);
 }
 

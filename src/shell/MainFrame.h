@@ -140,9 +140,10 @@ public:
     MidiHandover& Handover() { return *m_handover; }
 
     // The bars and the embedded controls (null until they exist).
-    ZMavToolBar2* MainToolBar() const { return m_mainToolBar; }
-    fw::ToolBar* TupletToolBar() const { return m_tupletToolBar; }
-    MavStatusBar* StatusBar() const { return m_statusBar; }
+    ZMavToolBar2* MainToolBar() const { return m_mainToolBar.get(); }
+    fw::ToolBar* TupletToolBar() const { return m_tupletToolBar.get(); }
+    MavStatusBar* StatusBar() const { return m_statusBar.get(); }
+    fw::MenuManager* Menus() const { return m_menus.get(); }
     fw::SpinButton* StageSpin() const;
     fw::SpinButton* TempoFactorSpin() const;
     fw::FlatComboBox* ResolutionList() const;
@@ -174,9 +175,10 @@ private:
     std::unique_ptr<fw::MenuManager> m_menus;
     std::unique_ptr<fw::Accelerators> m_accelerators;
 
-    ZMavToolBar2* m_mainToolBar = nullptr;  // owned by the frame's window
-    fw::ToolBar* m_tupletToolBar = nullptr; // owned by the frame's window
-    MavStatusBar* m_statusBar = nullptr;    // owned by the frame's window
+    // The bars live as long as the frame object; destroying the window only closes them.
+    std::unique_ptr<ZMavToolBar2> m_mainToolBar;
+    std::unique_ptr<fw::ToolBar> m_tupletToolBar;
+    std::unique_ptr<MavStatusBar> m_statusBar;
 
     std::int32_t m_midiPaneState = 0;
     bool m_toolTips = true;

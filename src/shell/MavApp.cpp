@@ -9,6 +9,7 @@
 #include "framework/StringTable.h"
 #include "shell/MainFrame.h"
 #include "shell/ScoreDlg.h"
+#include "shell/ScreenPlaces.h"
 #include "shell/ShellResources.h"
 #include "shell/WindowPlacement.h"
 #include "training/ChordVw.h"
@@ -39,8 +40,6 @@ bool WritableFolder(const std::filesystem::path& folder) {
     std::error_code error;
     return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
 }
-
-constexpr std::size_t kMaxLessonsDirLength = 126;
 
 bool IsFrameworkFlag(const std::string& argument, const char* flag) {
     std::string word = argument;
@@ -233,12 +232,13 @@ bool CMavApp::InitInstance() {
         return false;
 
     int showCmd = mainFrame->RestoreWindowState(fw::SW_SHOWNORMAL);
+    mainFrame->ShowWindow(showCmd);
+    mainFrame->UpdateWindow();
+    // Once shown: raising and activating a hidden window does nothing.
     if (QMainWindow* window = fw::QtFrameWindow(*mainFrame)) {
         window->raise();
         window->activateWindow();
     }
-    mainFrame->ShowWindow(showCmd);
-    mainFrame->UpdateWindow();
     // Dropped lessons open beside those already open.
     fw::AcceptDroppedFiles(*mainFrame);
 
@@ -281,7 +281,8 @@ int CMavApp::ExitInstance() {
         m_times.SaveActiveTimes(m_settingsPath);
     if (!m_settingsPath.empty()) {
         const std::string folder = fw::GetCurrentFolder();
-        if (!folder.empty() && folder.size() <= kMaxLessonsDirLength)
+        // The whole path: the start reads it whole, so a long folder is remembered too.
+        if (!folder.empty())
             SaveLessonsDir(folder, m_settingsPath);
     }
     const int code = fw::App::ExitInstance();
@@ -346,17 +347,13 @@ bool CMavApp::GetKeyBindingCommand(int index, std::uint32_t& command) const {
 // Message window
 
 gdi::Rect CMavApp::LoadMessageWindowPos() const {
-    const gdi::Rect saved = ParseMessageWindowPos(
+    gdi::Rect saved = ParseMessageWindowPos(
         GetProfileString(kWindowSettings, kMessageWindowPos, kDefaultMessageWindowPos));
-    std::vector<gdi::Rect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect r = screen->availableGeometry();
-        screens.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
-    }
-    // A place on no screen (a monitor unplugged, a hand-edited value) would hide a modal window.
-    if (!screens.empty() && !RectMeetsAScreen(saved, screens))
-        return ParseMessageWindowPos(kDefaultMessageWindowPos);
-    return saved;
+    if (saved.IsEmpty())
+        saved = ParseMessageWindowPos(kDefaultMessageWindowPos);
+    // A modal window partly or wholly off the screens (a monitor unplugged, a hand-edited
+    // value) would hide its OK button.
+    return KeepOnScreens(saved);
 }
 
 void CMavApp::SaveMessageWindowPos(const gdi::Rect& rect) {

@@ -1,6 +1,7 @@
 #include "shell/Message.h"
 
 #include "framework/DialogWindow.h"
+#include "framework/Faces.h"
 #include "shell/QtImages.h"
 
 #include <QDialog>
@@ -34,7 +35,9 @@ public:
 
         m_edit = new QTextEdit(this);
         m_edit->setReadOnly(true);
-        m_edit->setFont(QFont(QStringLiteral("Verdana"), 10.5));
+        QFont font(fw::FaceFamily("Verdana"));
+        font.setPointSizeF(10.5);
+        m_edit->setFont(font);
         m_edit->setPlainText(fw::TextToQt(owner.m_text));
         QTextCursor all = m_edit->textCursor();
         all.select(QTextCursor::Document);

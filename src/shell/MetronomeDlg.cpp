@@ -222,7 +222,7 @@ void dMetronome::OnPitchChange(int edit, int label, std::uint8_t& pitch) {
         pitch = kPitchNone;
         c->SetText(label, "---");
     }
-    UpdateData(true);
+    ReadControlsQuietly();
 }
 
 void dMetronome::OnAccentPitchChange() {
@@ -239,7 +239,7 @@ void dMetronome::OnDeviceChange() {
         return;
     m_port = static_cast<std::uint8_t>(std::max(c->GetCurSel(IDC_METRO_DEVICE), -1) + 1);
     c->SetText(IDC_METRO_DEVICE_NUMBER, std::to_string(m_port));
-    UpdateData(true);
+    ReadControlsQuietly();
 }
 
 void dMetronome::OnTestNormal() {

@@ -1,7 +1,14 @@
 #include "shell/MidiSettingsDlg.h"
 
+#include "framework/DialogWindow.h"
 #include "lesson/Pitch.h"
+#include "shell/KeyBindingCommands.h"
+#include "shell/QtImages.h"
+#include "shell/ShellResources.h"
+#include "training/CommandIds.h"
 #include "training/MidiSettings.h"
+
+#include <QLabel>
 
 #include <algorithm>
 #include <string>
@@ -67,6 +74,10 @@ fw::DialogLayout MidiSettingsLayout() {
         }
         layout.items.push_back({ControlKind::Edit, f.edit, "", x, y, 38, 12, fw::kGroup});
         layout.items.push_back({ControlKind::Label, f.number, "127", x + 42, y + 2, 18, 9, 0});
+        // The command's toolbar image after the number (16 x 15 pixels).
+        if (f.binding >= 0 && dMidiSettings::BindingImage(f.binding) >= 0)
+            layout.items.push_back({ControlKind::Picture, IDC_BINDING_ICON_FIRST + f.binding, "",
+                                    x + 61, y + 1, 11, 10, 0});
     }
     layout.items.push_back({ControlKind::Label, fw::IDC_STATIC,
                             "Hint: To select a note, select an edit box and play the note on "
@@ -146,8 +157,39 @@ void dMidiSettings::CopyTo(MidiSettings& r) const {
         BindingNote(r.keyBindings, kNoteFields[i].binding) = m_notes[i];
 }
 
+int dMidiSettings::BindingImage(int binding) {
+    const KeyBindingCommands commands = InitKeyBindingCommands();
+    if (binding < 0 || binding >= kMidiKeyBindingCount)
+        return -1;
+    const std::uint32_t command = commands.command[binding];
+    if (command == 0 || command == ID_GAME_NEXTSTAGE || command == ID_GAME_PREVSTAGE)
+        return -1;
+    // The n-th button that is no separator shows image n.
+    int image = 0;
+    for (std::uint32_t id : MainToolbarButtons()) {
+        if (id == 0)
+            continue;
+        if (id == command)
+            return image;
+        ++image;
+    }
+    return -1;
+}
+
 bool dMidiSettings::OnInitDialog() {
     fw::Dialog::OnInitDialog();
+    // The pictures exist only on the screen; a scripted run has no widgets to put them in.
+    if (auto* window = dynamic_cast<fw::DialogWindow*>(Controls())) {
+        const QImage strip = ResourceImage(IDB_MAINTOOLBAR, gdi::RGB(192, 192, 192));
+        for (const NoteField& f : kNoteFields) {
+            const int image = f.binding >= 0 ? BindingImage(f.binding) : -1;
+            auto* icon = qobject_cast<QLabel*>(window->Control(IDC_BINDING_ICON_FIRST + f.binding));
+            if (image >= 0 && icon && !strip.isNull()) {
+                icon->setPixmap(QPixmap::fromImage(strip.copy(image * 16, 0, 16, 15)));
+                icon->setAlignment(Qt::AlignCenter);
+            }
+        }
+    }
     MidiSettings* record = m_record ? m_record() : nullptr;
     if (!record)
         return false;
@@ -279,7 +321,7 @@ void dMidiSettings::OnKeyNoteChange(int field) {
         m_notes[field] = kNoteNone;
         c->SetText(f.number, "---");
     }
-    UpdateData(true);
+    ReadControlsQuietly();
 }
 
 void dMidiSettings::OnKeyNoteFocus(int field) {
@@ -300,7 +342,7 @@ void dMidiSettings::OnDeviceChange(int id) {
     else if (id == IDC_PORT_THRU)
         m_portThru = PortOf(*c, id);
     ShowPortLabels();
-    UpdateData(true);
+    ReadControlsQuietly();
 }
 
 void ShowPlayedNoteName(fw::DialogControls* controls, int target, platform::LPARAM message) {

@@ -43,6 +43,10 @@ inline constexpr int IDC_THRU_ON = 1053;
 inline constexpr int IDC_KEYBINDINGS_ON = 1055;
 inline constexpr int IDC_SHIFT_ON = 1056;
 
+// The pictures beside the binding rows whose commands have a toolbar image: the first id plus
+// the binding's index.
+inline constexpr int IDC_BINDING_ICON_FIRST = 1130;
+
 class dMidiSettings : public fw::Dialog {
 public:
     // The ten note fields in member order: the shift note, then the bindings.
@@ -54,6 +58,9 @@ public:
         int binding; // index into MidiKeyBindings::note; -1 for the shift note
     };
     static const NoteField kNoteFields[kNoteCount];
+    // The main toolbar's image index for the command of binding `binding`; -1 when it has none
+    // (the stage steps).
+    static int BindingImage(int binding);
 
     dMidiSettings(MidiRecordSource record, ShellMidi& midi);
 

@@ -1,5 +1,6 @@
 #include "shell/ShellResources.h"
 
+#include "framework/StatusBar.h"
 #include "framework/StringTable.h"
 #include "training/CommandIds.h"
 
@@ -93,6 +94,7 @@ void LoadProgramStrings() {
         {ID_INDICATOR_CAPS, "CAP"},
         {ID_INDICATOR_NUM, "NUM"},
         {ID_INDICATOR_SCRL, "SCRL"},
+        {fw::AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
     });
 }
 

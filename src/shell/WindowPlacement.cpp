@@ -17,7 +17,9 @@ std::uint32_t ShowCommandOf(std::uint32_t command) {
 }
 
 std::int64_t Area(const gdi::Rect& r) {
-    return r.IsEmpty() ? 0 : std::int64_t{r.Width()} * r.Height();
+    return r.right <= r.left || r.bottom <= r.top
+               ? 0
+               : (std::int64_t{r.right} - r.left) * (std::int64_t{r.bottom} - r.top);
 }
 
 bool Contains(const gdi::Rect& r, int x, int y) {
@@ -53,11 +55,24 @@ bool CoveredByScreens(const gdi::Rect& rect, std::span<const gdi::Rect> screens)
     return true;
 }
 
-// Squared gap between two rectangles (0 when they touch or overlap).
+// Squared gap between two rectangles (0 when they touch or overlap). A saved rectangle may hold
+// any 32-bit numbers: the differences are taken in 64 bits, and a gap of 2^31 or more (far off
+// any screen) counts as the largest, so the sum of the squares stays inside 64 bits.
 std::int64_t GapSquared(const gdi::Rect& a, const gdi::Rect& b) {
-    const std::int64_t dx = std::max({0, b.left - a.right, a.left - b.right});
-    const std::int64_t dy = std::max({0, b.top - a.bottom, a.top - b.bottom});
-    return dx * dx + dy * dy;
+    using I = std::int64_t;
+    constexpr I kFar = I{1} << 31;
+    constexpr I kFarSquared = kFar * kFar - 1;
+    const I dx = std::max({I{0}, I{b.left} - a.right, I{a.left} - b.right});
+    const I dy = std::max({I{0}, I{b.top} - a.bottom, I{a.top} - b.bottom});
+    return (dx >= kFar ? kFarSquared : dx * dx) + (dy >= kFar ? kFarSquared : dy * dy);
+}
+
+// Width and height of a saved rectangle, which may exceed an int.
+std::int64_t WidthOf(const gdi::Rect& r) {
+    return std::int64_t{r.right} - r.left;
+}
+std::int64_t HeightOf(const gdi::Rect& r) {
+    return std::int64_t{r.bottom} - r.top;
 }
 
 // `value` moved into [low, high - size], the low edge winning when the range is too small.
@@ -145,8 +160,9 @@ gdi::Rect ClampToScreens(const gdi::Rect& rect, std::span<const gdi::Rect> scree
             width = std::max(width, s.Width());
             height = std::max(height, s.Height());
         }
-        return {rect.left, rect.top, rect.left + std::min(rect.Width(), width),
-                rect.top + std::min(rect.Height(), height)};
+        return {rect.left, rect.top,
+                rect.left + static_cast<int>(std::min<std::int64_t>(WidthOf(rect), width)),
+                rect.top + static_cast<int>(std::min<std::int64_t>(HeightOf(rect), height))};
     }
     if (CoveredByScreens(rect, usable))
         return rect;
@@ -162,8 +178,8 @@ gdi::Rect ClampToScreens(const gdi::Rect& rect, std::span<const gdi::Rect> scree
             bestGap = gap;
         }
     }
-    const int width = std::min(rect.Width(), best->Width());
-    const int height = std::min(rect.Height(), best->Height());
+    const int width = static_cast<int>(std::min(WidthOf(rect), WidthOf(*best)));
+    const int height = static_cast<int>(std::min(HeightOf(rect), HeightOf(*best)));
     const int left = Slide(rect.left, width, best->left, best->right);
     const int top = Slide(rect.top, height, best->top, best->bottom);
     return {left, top, left + width, top + height};

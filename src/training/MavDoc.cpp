@@ -6,6 +6,7 @@
 #include "lesson/ParseNextInt.h"
 #include "lesson/PhraseScore.h"
 #include "lesson/Quantise.h"
+#include "lesson/Tempo.h"
 #include "lesson/Sections.h"
 #include "score/ScoreItem.h"
 #include "seq/MavonSeq.h"
@@ -937,10 +938,7 @@ float CMavDoc::TempoAt(std::uint32_t tick) {
     TrackEvent tempo{};
     if (!TempoAtTime(&m_list, tick, &tempo))
         return 120.0f;
-    const std::uint32_t micros = tempo.value & 0xFFFFFF;
-    if (micros == 0)
-        return 120.0f;
-    return static_cast<float>(60000000u / micros);
+    return BeatsPerMinuteOf(tempo.value & 0xFFFFFF);
 }
 
 void CMavDoc::ShowFactoredTempo() {

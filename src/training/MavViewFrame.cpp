@@ -6,18 +6,18 @@
 #include "training/CommandIds.h"
 #include "training/MavStatusBar.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
 
-// The bar at the frame's bottom with the panes its views fill.
-bool CreateLessonStatusBar(fw::Frame& frame, fw::UINT barId, const std::vector<fw::UINT>& panes) {
-    auto* bar = new MavStatusBar;
-    if (!bar->Create(frame, barId)) {
-        delete bar;
-        return false;
-    }
-    return bar->SetIndicators(panes);
+// The bar at the frame's bottom with the panes its views fill; null when it cannot be made.
+std::unique_ptr<MavStatusBar> CreateLessonStatusBar(fw::Frame& frame, fw::UINT barId,
+                                                    const std::vector<fw::UINT>& panes) {
+    auto bar = std::make_unique<MavStatusBar>();
+    if (!bar->Create(frame, barId) || !bar->SetIndicators(panes))
+        return nullptr;
+    return bar;
 }
 
 } // namespace
@@ -32,10 +32,10 @@ CMavViewFrame::~CMavViewFrame() = default;
 int CMavViewFrame::OnCreate() {
     if (fw::ChildFrame::OnCreate() < 0)
         return -1;
-    const bool made = CreateLessonStatusBar(*this, kPhraseStatusBarId,
-                                            {ID_INDICATOR_PHRASESTAGE, ID_INDICATOR_PHRASEMEASURE,
-                                             ID_INDICATOR_SECTION, ID_INDICATOR_PHRASETIME});
-    return made ? 0 : -1;
+    m_statusBar = CreateLessonStatusBar(*this, kPhraseStatusBarId,
+                                        {ID_INDICATOR_PHRASESTAGE, ID_INDICATOR_PHRASEMEASURE,
+                                         ID_INDICATOR_SECTION, ID_INDICATOR_PHRASETIME});
+    return m_statusBar ? 0 : -1;
 }
 
 void CMavViewFrame::OnSize(fw::UINT type, int cx, int cy) {
@@ -66,12 +66,12 @@ int ZSplitFrame::OnCreate() {
     // Not CMavViewFrame's: the note frame has a bar of its own.
     if (fw::ChildFrame::OnCreate() < 0)
         return -1;
-    const bool made =
+    m_statusBar =
         CreateLessonStatusBar(*this, kNoteStatusBarId,
                               {ID_INDICATOR_STAGE, ID_INDICATOR_MEASURE, ID_INDICATOR_SECTION,
                                ID_INDICATOR_TIME, ID_INDICATOR_TARGETS, ID_INDICATOR_PASSED,
                                ID_INDICATOR_LATE, ID_INDICATOR_MISSED, ID_INDICATOR_POINTS});
-    return made ? 0 : -1;
+    return m_statusBar ? 0 : -1;
 }
 
 bool ZSplitFrame::OnCreateClient(fw::CreateContext& context) {

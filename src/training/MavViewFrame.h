@@ -10,6 +10,9 @@
 #include "framework/Splitter.h"
 
 #include <cstdint>
+#include <memory>
+
+class MavStatusBar;
 
 inline constexpr std::uint32_t kPhraseStatusBarId = 0xE802;
 inline constexpr std::uint32_t kNoteStatusBarId = 0xE803;
@@ -25,6 +28,9 @@ protected:
     void OnMove(int x, int y) override;
     // Closes the frame's own lesson (all its frames); the frame's own closing never runs.
     void OnClose() override;
+
+    // Lives as long as the frame object; destroying the window only closes it.
+    std::unique_ptr<MavStatusBar> m_statusBar;
 };
 
 class ZSplitFrame : public CMavViewFrame {

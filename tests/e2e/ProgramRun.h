@@ -77,6 +77,8 @@ inline void ProcessEvents() {
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
         platform::DispatchPostedMessages();
+        // Windows closed meanwhile are deleted as a running loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -89,6 +91,8 @@ inline bool RunUntil(const std::function<bool()>& done, int limitMs = 10000) {
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         platform::DispatchPostedMessages();
+        // Windows closed meanwhile are deleted as a running loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

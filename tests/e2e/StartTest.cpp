@@ -187,11 +187,7 @@ TEST_F(BrokenLessonRun, FromTheDesktopEachIsNamedAndTheLessonOpenStays) {
 }
 
 TEST_F(BrokenLessonRun, FromTheOpenDialogEachIsNamedAndNothingIsWritten) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Known: after the open dialog has run, the closed main window and lesson frames are never
-    // deleted in this test process, which the leak checker reports.
-    GTEST_SKIP() << "leaks the closed windows after the open dialog";
-#elif defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
     // Qt is not built for the thread sanitizer; its open dialog's file-information thread does
     // not get through there.
     GTEST_SKIP() << "the open dialog does not run under the thread sanitizer";

@@ -8,8 +8,11 @@
 
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <fstream>
@@ -60,6 +63,29 @@ TEST_F(FileDialogTest, StartsInTheCurrentFolderAndMakesTheChosenFilesFolderCurre
     EXPECT_EQ(startedIn.toStdString(), m_folder.string());
     EXPECT_EQ(filters, (QStringList{"Mavon Lesson (*.mav)", "All Files (*)"}));
     EXPECT_EQ(fw::GetCurrentFolder(), (m_folder / "Lessons").string());
+}
+
+TEST_F(FileDialogTest, ALongLessonNameShowsWhole) {
+    const std::string name = "03 Beginner - Three Beats, 3_4 Time.mav";
+    std::ofstream(m_folder / name) << "x";
+    std::ofstream(m_folder / "a.mav") << "x";
+    ASSERT_TRUE(fw::SetCurrentFolder(m_folder.string()));
+    int nameColumn = 0, nameWidth = 0, columns = 0, room = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        nameColumn = tree->header()->sectionSize(0);
+        nameWidth = QFontMetrics(tree->font()).horizontalAdvance(QString::fromStdString(name)) +
+                    tree->iconSize().width();
+        columns = tree->header()->length();
+        room = tree->viewport()->width();
+        dialog->reject();
+    });
+    EXPECT_FALSE(fw::PromptOpenFileName({{"Mavon Lesson (*.mav)", ".mav"}}));
+    EXPECT_GT(nameColumn, nameWidth);
+    EXPECT_LE(columns, room) << "every column in view, without scrolling sideways";
 }
 
 TEST_F(FileDialogTest, CancelKeepsTheCurrentFolder) {

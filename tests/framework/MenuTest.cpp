@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <fstream>
@@ -190,6 +191,29 @@ TEST_F(MenuTest, AcceleratorsKeepTheDisabledRuleAndTellTheKeyPadApart) {
     Press(focus, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(Log(), (std::vector<std::string>{std::to_string(kRun), std::to_string(kNextStage),
                                                std::to_string(kRun)}));
+}
+
+TEST_F(MenuTest, WithAMenuOpenTheArrowsGoToTheMenusNotToTheAccelerators) {
+    m_main->AddCommand(kNoHandler, kNoHandler,
+                       [](fw::UINT id) { Log().push_back(std::to_string(id)); });
+    fw::Accelerators keys(*m_actions, {{Qt::Key_Right, 0, kRun}, {Qt::Key_Left, 0, kNoHandler}});
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    QMenuBar* bar = Window()->menuBar();
+    bar->setActiveAction(bar->actions().front());
+    QApplication::processEvents();
+    QWidget* open = QApplication::activePopupWidget();
+    ASSERT_NE(open, nullptr);
+    // The open menu hands keys it does not use to the menu bar.
+    Press(open, Qt::Key_Right);
+    Press(bar, Qt::Key_Left);
+    EXPECT_TRUE(Log().empty());
+    if (QWidget* still = QApplication::activePopupWidget())
+        still->close();
+    QApplication::processEvents();
+    // Closed: the keys are accelerators again.
+    Press(Window(), Qt::Key_Right);
+    EXPECT_EQ(Log(), std::vector<std::string>{std::to_string(kRun)});
 }
 
 TEST_F(MenuTest, AcceleratorsDoNotFireWhileADialogHasTheFocus) {

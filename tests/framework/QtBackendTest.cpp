@@ -22,7 +22,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <thread>
 
 namespace fwtest {
@@ -271,9 +273,11 @@ class CountingApp : public TestApp {
 public:
     bool OnIdle(long count) override {
         ++m_idles;
+        m_times.push_back(std::chrono::steady_clock::now());
         return TestApp::OnIdle(count);
     }
     int m_idles = 0;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
 };
 
 TEST_F(GuiTest, AnIdleProgramSleepsAndAWindowTimerWakesTheIdlePass) {
@@ -295,16 +299,16 @@ TEST_F(GuiTest, AnIdleProgramSleepsAndAWindowTimerWakesTheIdlePass) {
     } ticker;
     ASSERT_TRUE(ticker.CreateWindowOf(fw::WindowKind::Other, main));
     ticker.SetTimer(1, 50);
-    const int before = app->m_idles;
-    const auto start = std::chrono::steady_clock::now();
+    const std::size_t before = app->m_times.size();
     RunLoopFor(500);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
-    // The timer's calls wake the pass, which is throttled to one per 100 ms of the time the loop
-    // really ran (a slow build runs it longer than asked).
-    EXPECT_GE(app->m_idles - before, 1);
-    EXPECT_LE(app->m_idles - before, elapsed / 100 + 1);
+    // The timer's calls wake the pass, which is throttled: two passes stand at least 100 ms
+    // apart (a coarse timer may fire up to 5 % early). A loaded machine only spaces them more.
+    ASSERT_GE(app->m_times.size(), before + 1);
+    for (std::size_t i = std::max<std::size_t>(before, 1); i < app->m_times.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+            app->m_times[i] - app->m_times[i - 1]);
+        EXPECT_GE(gap.count(), 94) << "pass " << i;
+    }
     ticker.DestroyWindow();
     m_app = std::move(app);
 }

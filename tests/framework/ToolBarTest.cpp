@@ -4,6 +4,7 @@
 #include "UiFixture.h"
 
 #include "framework/ComboBox.h"
+#include "framework/Faces.h"
 #include "framework/SpinButton.h"
 #include "framework/StatusBar.h"
 #include "framework/StringTable.h"
@@ -13,6 +14,8 @@
 #include "platform/Profile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QFontInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QToolBar>
@@ -82,6 +85,26 @@ protected:
     std::unique_ptr<RecordingBar> m_bar;
     std::unique_ptr<gdi::Bitmap> m_normal, m_hot;
 };
+
+// Every face the program asks for resolves to its one installed family, whatever else a
+// machine has beside it (a second narrow face, real Verdana).
+TEST(Faces, EachNameTheProgramAsksForResolvesToItsInstalledFamily) {
+    fw::QtBackend backend; // as the program starts
+    const std::pair<const char*, const char*> faces[] = {
+        {"Arial Narrow", "Liberation Sans Narrow"}, {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},    {"Verdana", "DejaVu Sans"},
+        {"MS Sans Serif", "DejaVu Sans"},
+    };
+    for (auto [face, family] : faces) {
+        SCOPED_TRACE(face);
+        EXPECT_EQ(QFontInfo(fw::FaceFont(face, 15)).family().toStdString(), family)
+            << "the install script installs it";
+    }
+    EXPECT_EQ(QFontInfo(fw::NarrowFont(15)).family().toStdString(), "Liberation Sans Narrow");
+    EXPECT_EQ(QFontInfo(fw::NarrowFont(15)).pixelSize(), 15);
+    // The dialogs' face is the application's font.
+    EXPECT_EQ(QFontInfo(QApplication::font()).family().toStdString(), "DejaVu Sans");
+}
 
 TEST_F(ToolBarTest, TheIdlePassGivesEachButtonItsState) {
     m_app.OnIdle(0);

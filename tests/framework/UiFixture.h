@@ -73,6 +73,8 @@ protected:
     }
     void TearDown() override {
         m_actions.reset();
+        // Widgets of windows closed by the test go now, as a running loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
     }

@@ -1,4 +1,5 @@
 #include "lesson/MetreMap.h"
+#include "lesson/Tempo.h"
 
 #include "LessonListFixture.h"
 #include "support/RecordingMessageHook.h"
@@ -299,6 +300,15 @@ TEST(MetreMap, LookupsByMeasure) {
     ASSERT_EQ(BuildMetreMap(same.list()), 1);
     ASSERT_EQ(MetreAtMeasure(same.list(), 0, &event), 1);
     EXPECT_EQ(event.bytes[0], 4);
+}
+
+TEST(MetreMap, ATemposMicrosecondsGiveItsBeatsAMinuteToTheTenth) {
+    const std::pair<std::uint32_t, float> tempos[] = {
+        {500000, 120.0f}, {789474, 76.0f}, {499800, 120.0f}, {1000000, 60.0f},
+        {0, 120.0f},      {16777215, 3.6f}, {1, 60000000.0f},
+    };
+    for (auto [micros, bpm] : tempos)
+        EXPECT_FLOAT_EQ(BeatsPerMinuteOf(micros), bpm) << micros;
 }
 
 TEST(MetreMap, TempoKeyAndSections) {

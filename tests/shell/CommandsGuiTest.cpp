@@ -17,6 +17,9 @@
 #include "shell/MetronomeDlg.h"
 #include "shell/MidiHandover.h"
 #include "shell/MidiSettingsDlg.h"
+#include "training/CommandIds.h"
+#include "framework/DialogWindow.h"
+#include "shell/QtImages.h"
 #include "training/MavDoc.h"
 #include "training/MidiSettings.h"
 
@@ -25,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+
+#include <functional>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,6 +55,8 @@ void ProcessEvents() {
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
         platform::DispatchPostedMessages();
+        // Windows closed meanwhile are deleted as a running loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -195,7 +203,17 @@ TEST_F(KeyBindingTest, APlayedBindingRunsItsCommandAndClosesAShownVerdictFirst) 
         openWhilePlayed = m_app->IsMessageWindowOpen();
         Play(72);
     });
+    // Should the binding not close the verdict, the test fails instead of waiting for ever.
+    bool leftOpen = false;
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, [&] {
+        leftOpen = m_app->IsMessageWindowOpen();
+        m_app->CloseMessageWindow();
+    });
+    safetyNet.start(3000);
     m_app->ShowMessage("Well Done!  Try the following Passage:");
+    EXPECT_FALSE(leftOpen) << "the binding did not close the verdict";
     EXPECT_TRUE(openWhilePlayed);
     EXPECT_FALSE(m_app->IsMessageWindowOpen());
     ProcessEvents();
@@ -277,10 +295,13 @@ TEST(MidiDialogPictures, BothDialogsShowTheirDevicesAndNotes) {
     const MidiRecordSource source = [&]() -> MidiSettings* { return &record; };
     const char* folder = std::getenv("MAVON_SHOT_DIR");
     std::vector<QSize> sizes;
-    auto grabAndCancel = [&](fw::Dialog& dialog, const char* name) {
-        QTimer::singleShot(0, [&dialog, &sizes, folder, name] {
+    auto grabAndCancel = [&](fw::Dialog& dialog, const char* name,
+                             std::function<void(QWidget*)> look = {}) {
+        QTimer::singleShot(0, [&dialog, &sizes, folder, name, look] {
             QWidget* window = QApplication::activeModalWidget();
             ASSERT_NE(window, nullptr);
+            if (look)
+                look(window);
             const QImage image = window->grab().toImage();
             sizes.push_back(image.size());
             if (folder)
@@ -291,7 +312,26 @@ TEST(MidiDialogPictures, BothDialogsShowTheirDevicesAndNotes) {
     };
     dMidiSettings settings(source, midi);
     settings.CopyFrom(record);
-    grabAndCancel(settings, "midi_settings_dialog.png");
+    // Seven binding rows show their command's toolbar image: Start/Stop 11, Listen 13, Rewind 7,
+    // Note Mode 1, Phrase Mode 2, Example 5, Select Section 6.
+    grabAndCancel(settings, "midi_settings_dialog.png", [](QWidget* window) {
+        const QImage strip = ResourceImage(IDB_MAINTOOLBAR, gdi::RGB(192, 192, 192));
+        ASSERT_FALSE(strip.isNull());
+        const std::pair<int, int> icons[] = {{0, 11}, {1, 13}, {2, 7}, {3, 1},
+                                             {4, 2},  {5, 5},  {8, 6}};
+        for (auto [binding, image] : icons) {
+            SCOPED_TRACE(binding);
+            auto* dialog = dynamic_cast<fw::DialogWindow*>(window);
+            ASSERT_NE(dialog, nullptr);
+            auto* label = qobject_cast<QLabel*>(dialog->Control(IDC_BINDING_ICON_FIRST + binding));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                      strip.copy(image * 16, 0, 16, 15).convertToFormat(QImage::Format_ARGB32));
+        }
+        // The stage steps have no image.
+        EXPECT_EQ(dynamic_cast<fw::DialogWindow*>(window)->Control(IDC_BINDING_ICON_FIRST + 6),
+                  nullptr);
+    });
     MetronomeSettings metronome{1, 0, 2, 2, 42, 37, 10, 10, {}, 120, 60, 90, 50, {}, 1, 1, 0, 0};
     dMetronome metro(source, metronome, midi);
     metro.CopyFrom(metronome);

@@ -34,6 +34,8 @@ namespace {
 void ProcessEvents() {
     QApplication::processEvents();
     platform::DispatchPostedMessages();
+    // Windows closed meanwhile are deleted as a running loop would delete them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(KeyBindingOnJack, AKeyPlayedOnTheKeyboardClientRunsItsCommand) {

@@ -198,10 +198,42 @@ TEST_F(MidiDialogTest, AChannelAbove16KeepsTheDialogOpen) {
     ASSERT_FALSE(hook.Messages().empty());
     EXPECT_EQ(hook.Messages().back().text, "Please enter an integer between 0 and 16.");
     EXPECT_EQ(run.Controls().Focus(), IDC_CHAN_RESULT);
+    // 16, the last channel, in each of the three fields.
     run.Type(IDC_CHAN_RESULT, "16");
+    run.Type(IDC_CHAN_TARGET, "16");
+    run.Type(IDC_CHAN_THRU, "16");
     run.Click(fw::IDOK);
     EXPECT_EQ(run.Result(), fw::IDOK);
     EXPECT_EQ(dialog.m_chanResult, 16);
+    EXPECT_EQ(dialog.m_chanTarget, 16);
+    EXPECT_EQ(dialog.m_chanThru, 16);
+}
+
+TEST_F(MidiDialogTest, AHandEditedChannelAbove16IsNamedOnceAndTheNotesStillWork) {
+    record.ChanTarget = 17;
+    dMidiSettings dialog(Source(), midi);
+    dialog.CopyFrom(record);
+    fw::DialogTestRunner run(dialog);
+    ASSERT_TRUE(run.Open());
+    ASSERT_EQ(hook.Messages().size(), 1u);
+    EXPECT_EQ(hook.Messages().front().text, "Please enter an integer between 0 and 16.");
+    // Typing a note or choosing a device reads the fields back without naming the channel again.
+    run.Type(kStartStopEdit, "C 5");
+    EXPECT_EQ(Text(run, kStartStopNumber), "60");
+    EXPECT_EQ(dialog.m_notes[1], 60);
+    run.Choose(IDC_PORT_RESULT, 1);
+    EXPECT_EQ(hook.Messages().size(), 1u);
+    // OK names it, and the dialog stays open until the channel is mended.
+    run.Click(fw::IDOK);
+    EXPECT_TRUE(run.IsOpen());
+    EXPECT_EQ(hook.Messages().size(), 2u);
+    run.Type(IDC_CHAN_TARGET, "16");
+    run.Click(fw::IDOK);
+    ASSERT_EQ(run.Result(), fw::IDOK);
+    dialog.CopyTo(record);
+    EXPECT_EQ(record.ChanTarget, 16);
+    EXPECT_EQ(record.keyBindings.KeyStartStop, 60);
+    EXPECT_EQ(hook.Messages().size(), 2u);
 }
 
 TEST_F(MidiDialogTest, TheCommandSilencesTheBindingsAndGivesThemBackEitherWay) {

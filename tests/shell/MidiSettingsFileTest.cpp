@@ -91,6 +91,84 @@ TEST_F(MidiSettingsFileTest, SavedSectionsReadBackWhole) {
     EXPECT_EQ(mb.AccentVel, 90);
 }
 
+// Every field of both records with a value of its own: a field written under another's key, or
+// read into another, reads back wrong.
+TEST_F(MidiSettingsFileTest, EveryFieldRoundTripsUnderItsOwnKey) {
+    MidiSettings s;
+    s.ShareMidiDevs = 1;
+    s.PortTarget = 2;
+    s.ChanTarget = 3;
+    s.PortResult = 4;
+    s.ChanResult = 5;
+    s.ThruOn = 0;
+    s.PortThru = 6;
+    s.ChanThru = 7;
+    s.keyBindings.MidiKeyBindingsEnabled = 1;
+    s.keyBindings.MidiShiftKeyOn = 1;
+    s.keyBindings.PortKeyBindings = 8;
+    s.keyBindings.KeyShift = 30;
+    for (int i = 0; i < 9; ++i)
+        s.keyBindings.note[i] = static_cast<std::uint8_t>(40 + i);
+    ASSERT_TRUE(SaveMidiSettings(s, m_file));
+    EXPECT_NE(Contents().find("ChanThru=7"), std::string::npos);
+    MidiSettings back;
+    LoadMidiSettings(back, m_file);
+    EXPECT_EQ(back.ShareMidiDevs, 1);
+    EXPECT_EQ(back.PortTarget, 2);
+    EXPECT_EQ(back.ChanTarget, 3);
+    EXPECT_EQ(back.PortResult, 4);
+    EXPECT_EQ(back.ChanResult, 5);
+    EXPECT_EQ(back.ThruOn, 0);
+    EXPECT_EQ(back.PortThru, 6);
+    EXPECT_EQ(back.ChanThru, 7);
+    EXPECT_EQ(back.keyBindings.MidiKeyBindingsEnabled, 1);
+    EXPECT_EQ(back.keyBindings.MidiShiftKeyOn, 1);
+    EXPECT_EQ(back.keyBindings.PortKeyBindings, 8);
+    EXPECT_EQ(back.keyBindings.KeyShift, 30);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(back.keyBindings.note[i], 40 + i) << i;
+
+    const MetronomeSettings m{1, 2, 3, 4, 50, 51, 6, 7, {}, 800, 900, 100, 101, {}, 1, 0, 1, 0};
+    ASSERT_TRUE(SaveMetronomeSettings(m, m_file));
+    const MetronomeSettings mb = LoadMetronomeSettings(m_file);
+    EXPECT_EQ(mb.MidiPlaybackOn, 1);
+    EXPECT_EQ(mb.MidiRecordOn, 2);
+    EXPECT_EQ(mb.CountIn, 3);
+    EXPECT_EQ(mb.Port, 4);
+    EXPECT_EQ(mb.AccentPitch, 50);
+    EXPECT_EQ(mb.NormalPitch, 51);
+    EXPECT_EQ(mb.AccentChan, 6);
+    EXPECT_EQ(mb.NormalChan, 7);
+    EXPECT_EQ(mb.AccentDur, 800);
+    EXPECT_EQ(mb.NormalDur, 900);
+    EXPECT_EQ(mb.AccentVel, 100);
+    EXPECT_EQ(mb.NormalVel, 101);
+    EXPECT_EQ(mb.ShowBeatCount, 1);
+    EXPECT_EQ(mb.ShowBeatFlash, 0);
+    EXPECT_EQ(mb.WavMetroPlaybackOn, 1);
+    EXPECT_EQ(mb.WavMetroRecordOn, 0);
+}
+
+// A section as a user writes it by hand, keys in any order: each key reaches its binding.
+TEST_F(MidiSettingsFileTest, AHandWrittenKeyBindingsSectionReachesTheRightBindings) {
+    Put("[MIDI Key Bindings]\nKeyStageDecr=61\nKeyStageIncr=60\nKeySelectSection=62\n"
+          "KeyStartStop=36\nKeyListen=37\nKeyRewind=38\nKeyNoteMode=39\nKeyPhraseMode=40\n"
+          "KeyExampleSection=41\nMidiKeyBindingsEnabled=1\n");
+    MidiSettings s;
+    LoadMidiSettings(s, m_file);
+    const MidiKeyBindings& k = s.keyBindings;
+    EXPECT_EQ(k.MidiKeyBindingsEnabled, 1);
+    EXPECT_EQ(k.KeyStartStop, 36);
+    EXPECT_EQ(k.KeyListen, 37);
+    EXPECT_EQ(k.KeyRewind, 38);
+    EXPECT_EQ(k.KeyNoteMode, 39);
+    EXPECT_EQ(k.KeyPhraseMode, 40);
+    EXPECT_EQ(k.KeyExampleSection, 41);
+    EXPECT_EQ(k.KeyStageIncr, 60);
+    EXPECT_EQ(k.KeyStageDecr, 61);
+    EXPECT_EQ(k.KeySelectSection, 62);
+}
+
 TEST(MidiPortCheck, PortsOutsideTheChosenOutputsBecomeOne) {
     struct Case {
         std::uint16_t outputs;

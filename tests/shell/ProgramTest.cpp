@@ -5,6 +5,7 @@
 #include "framework/ComboBox.h"
 #include "framework/DialogTestRunner.h"
 #include "framework/Globals.h"
+#include "framework/Menu.h"
 #include "framework/QtBackend.h"
 #include "framework/SpinButton.h"
 #include "platform/ModulePath.h"
@@ -28,14 +29,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -92,6 +96,8 @@ void ProcessEvents() {
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
         platform::DispatchPostedMessages();
+        // Windows closed meanwhile are deleted as a running loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -135,7 +141,8 @@ protected:
     }
     // A small window, for the pictures.
     void SmallWindow() {
-        PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 0 0 720 480\n");
+        // The outer rectangle: Qt's offscreen windows have a frame of 2 pixels on each side.
+        PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 0 0 724 484\n");
     }
 
     bool Start(std::vector<std::string> arguments = {}) {
@@ -333,10 +340,29 @@ TEST_F(ProgramTest, StageCommandsAndTheStageSpinStayWithinTheLesson) {
     EXPECT_EQ(doc->GetLessonState().stage, 1);
     EXPECT_EQ(Frame().MainToolBar()->m_stage->text().toStdString(), "1");
 
+    // The end of a scroll neither moves the stage nor shows another one.
+    spin->SetPos(2);
+    Frame().MainToolBar()->OnVScroll(fw::SB_ENDSCROLL, 2, spin);
+    EXPECT_EQ(doc->GetLessonState().stage, 1);
+    EXPECT_EQ(Frame().MainToolBar()->m_stage->text().toStdString(), "1");
+
+    // Start/Stop shows its running image and its resting one.
+    Frame().SetStartStopImage(1);
+    EXPECT_EQ(Frame().ButtonImage(ID_GAME_STARTSTOP), 20);
+    Frame().SetStartStopImage(0);
+    EXPECT_EQ(Frame().ButtonImage(ID_GAME_STARTSTOP), 11);
+
     // Without a lesson the commands are disabled and change nothing.
     Frame().SendCommand(ID_FILE_CLOSE);
     ProcessEvents();
     EXPECT_EQ(ActiveDoc(), nullptr);
+    for (fw::UINT id : {ID_MODE_NOTE, ID_MODE_PHRASE, ID_OPTIONS_STAGESECTIONS, ID_PLAY_TARGET,
+                        ID_PLAY_RESULTS}) {
+        SCOPED_TRACE(id);
+        fw::CmdUI ui(id);
+        fw::UpdateCommandUI(Frame(), ui);
+        EXPECT_FALSE(ui.IsEnabled());
+    }
     Frame().SendCommand(ID_GAME_NEXTSTAGE);
     Frame().SendCommand(ID_MODE_PHRASE);
     EXPECT_TRUE(Frame().GetChildFrames().empty());
@@ -358,6 +384,15 @@ TEST_F(ProgramTest, TempoFactorAndResolutionFromTheToolbarControls) {
     ASSERT_NE(doc, nullptr);
     fw::SpinButton* spin = Frame().TempoFactorSpin();
     ASSERT_NE(spin, nullptr);
+    // The lesson is written at 76 beats a minute; the field shows the tempo to its tenth.
+    QLabel* tempo = Frame().MainToolBar()->m_tempo;
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->text(), "76.0");
+    for (auto [shown, text] : {std::pair{120.04f, "120.0"}, std::pair{75.96f, "76.0"},
+                               std::pair{99999.9f, "99999.9"}, std::pair{123456.7f, "123457"}}) {
+        Frame().ShowTempo(shown);
+        EXPECT_EQ(tempo->text().toStdString(), text);
+    }
 
     struct Case {
         int from;
@@ -416,14 +451,51 @@ TEST_F(ProgramTest, TheMessageWindowOpensAtItsPlaceAndRemembersAMove) {
     m_app->ShowMessage("again");
     EXPECT_EQ(shown, QRect(300, 250, 346, 102));
 
-    // A place on no screen, or an empty one, gives the default.
-    for (const char* saved : {"5000 5000 5346 5102", "", "1 2"}) {
-        SCOPED_TRACE(saved);
-        platform::WritePrivateProfileString("WindowSettings", "MessageWindowPos", saved,
+    // Sized by the user: the OK button keeps to the right edge, centred, the text fills the
+    // rest between the icon's room and the button's.
+    QRect ok, text;
+    QSize client;
+    int second = 0;
+    closeWith([&](QWidget* window) {
+        second = message.DoModal(nullptr, {0, 0, 100, 100}); // while one runs: refused
+        QApplication::processEvents(); // placed and activated first
+        window->resize(500, 160);
+        QApplication::processEvents();
+        client = window->size();
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(child); button && button->text() == "OK")
+                ok = button->geometry();
+            else if (child->inherits("QTextEdit"))
+                text = child->geometry();
+        }
+    });
+    m_app->ShowMessage("sized");
+    EXPECT_EQ(second, -1);
+    ASSERT_EQ(client, QSize(500, 160));
+    EXPECT_EQ(ok.right() + 1, 500 - 4);
+    EXPECT_EQ(ok.top(), (160 - ok.height()) / 2);
+    EXPECT_EQ(text, QRect(38, 0, 500 - 38 - 48, 160));
+
+    // A place wholly or partly off the screen comes back onto it at its size (its OK button
+    // within reach); an empty one gives the default.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* saved;
+        QRect opens;
+    } places[] = {
+        {"5000 5000 5346 5102",
+         QRect(screen.right() + 1 - 346, screen.bottom() + 1 - 102, 346, 102)},
+        {"-345 200 1 302", QRect(screen.left(), 200, 346, 102)},
+        {"", QRect(214, 193, 346, 102)},
+        {"1 2", QRect(214, 193, 346, 102)},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.saved);
+        platform::WritePrivateProfileString("WindowSettings", "MessageWindowPos", place.saved,
                                             Settings());
         closeWith([](QWidget*) {});
         m_app->ShowMessage("placed");
-        EXPECT_EQ(shown, QRect(214, 193, 346, 102));
+        EXPECT_EQ(shown, place.opens);
     }
 }
 
@@ -496,6 +568,76 @@ TEST_F(ProgramTest, OpenAndTheRecentFilesCloseTheActiveLessonFirst) {
     EXPECT_TRUE(Frame().GetChildFrames().empty());
 }
 
+TEST_F(ProgramTest, TheWindowMenuListsTheShownLessonFramesAndSwitchesBetweenThem) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->OpenDocumentFile(Lesson("02 Beginner - Rests, 4_4 Time.mav")), nullptr);
+    ProcessEvents();
+    Frame().SendCommand(ID_MODE_PHRASE); // the lesson's note frame is hidden, not listed
+    ProcessEvents();
+    fw::MenuManager* menus = Frame().Menus();
+    ASSERT_NE(menus, nullptr);
+    auto windowMenu = [&]() -> QMenu* {
+        for (QMenu* popup : menus->Popups())
+            if (popup->title() == "&Window")
+                return popup;
+        return nullptr;
+    };
+    auto listed = [&] {
+        QMenu* menu = windowMenu();
+        menus->UpdateMenu(menu);
+        std::vector<QAction*> entries;
+        for (QAction* action : menu->actions())
+            if (action->text().size() > 2 && action->text()[0] == '&' && action->text()[1].isDigit())
+                entries.push_back(action);
+        return entries;
+    };
+    ASSERT_NE(windowMenu(), nullptr);
+    std::vector<QAction*> entries = listed();
+    ASSERT_EQ(entries.size(), 2u);
+    const fw::ChildFrame* second = Frame().MDIGetActive();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(entries[1]->text().toStdString(), "&2 " + second->GetWindowText());
+    EXPECT_TRUE(entries[0]->text().startsWith("&1 "));
+    EXPECT_FALSE(entries[0]->isChecked());
+    EXPECT_TRUE(entries[1]->isChecked());
+
+    entries[0]->trigger();
+    ProcessEvents();
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson(kDefaultLessonName));
+    entries = listed(); // opened again: the same two, the first checked now
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0]->isChecked());
+    EXPECT_FALSE(entries[1]->isChecked());
+
+    Frame().SendCommand(ID_FILE_CLOSE);
+    ProcessEvents();
+    EXPECT_EQ(listed().size(), 1u);
+}
+
+TEST_F(ProgramTest, FileOpenThenCancelLeavesNoLessonOpen) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(ActiveDoc(), nullptr);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    Frame().SendCommand(ID_FILE_OPEN);
+    ProcessEvents();
+    EXPECT_EQ(ActiveDoc(), nullptr);
+    EXPECT_TRUE(Frame().GetChildFrames().empty());
+    EXPECT_EQ(m_app->RecentList()[0], Lesson(kDefaultLessonName));
+}
+
+TEST_F(ProgramTest, AMetronomePortBeyondTheOutputsIsMendedAndSaved) {
+    if (!LoopbackMidi())
+        GTEST_SKIP() << "needs the loopback devices";
+    PutSettings("[Metronome]\nPort=9\n[MIDI]\nPortTarget=1\nPortResult=1\nPortThru=1\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_app->Metronome().Port, 1);
+    EXPECT_EQ(Profile(Settings(), "Metronome", "Port"), "1");
+}
+
 TEST_F(ProgramTest, ExitWritesPlacementTimesFolderAndProgressInOrder) {
     ASSERT_TRUE(Start());
     const std::string section = ActiveDoc()->LessonSection();
@@ -517,6 +659,16 @@ TEST_F(ProgramTest, ExitWritesPlacementTimesFolderAndProgressInOrder) {
     ASSERT_NE(ActiveDoc(), nullptr);
     EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), Lesson(kDefaultLessonName));
     EXPECT_EQ(m_app->Times().NoteModeTotal, 3723);
+
+    // A folder of any length is remembered whole.
+    const fs::path deep = m_folder / std::string(90, 'a') / std::string(90, 'b');
+    fs::create_directories(deep);
+    ASSERT_GT(deep.string().size(), 180u);
+    fw::SetCurrentFolder(deep.string());
+    Exit();
+    EXPECT_EQ(Profile(Settings(), "Lessons", "LessonsDir"), deep.string());
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(fw::GetCurrentFolder(), deep.string());
 }
 
 TEST_F(ProgramTest, AFirstLessonThatCannotBeReadLeavesTheProgramOpenWithoutALesson) {
@@ -582,8 +734,9 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
     const QMainWindow* window = fw::QtFrameWindow(Frame());
     ASSERT_NE(window, nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(window->geometry())) << window->geometry().x();
-    EXPECT_EQ(window->size(), QSize(600, 400));
+    // The saved rectangle is the outer one, the window manager's frame included.
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->frameGeometry().x();
+    EXPECT_EQ(window->frameGeometry().size(), QSize(600, 400));
     Exit();
 
     // Nothing saved, or a value in another format: the window nearly fills the screen.
@@ -592,14 +745,16 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
         PutSettings(std::string("[WindowSettings]\nMainWindowState=") + saved + "\n");
         ASSERT_TRUE(Start());
         EXPECT_FALSE(Frame().IsZoomed());
-        EXPECT_GT(fw::QtFrameWindow(Frame())->width(), screen.width() * 9 / 10);
+        const QRect outer = fw::QtFrameWindow(Frame())->frameGeometry();
+        EXPECT_GT(outer.width(), screen.width() * 9 / 10);
+        EXPECT_TRUE(screen.contains(outer)) << outer.top(); // the title bar on the screen
         Exit();
     }
 
     // Where it was left, and the toolbars as they were left.
     PutSettings("[WindowSettings]\nMainWindowState=12 0 1 -1 -1 -4 -4 40 30 640 430\n");
     ASSERT_TRUE(Start());
-    EXPECT_EQ(fw::QtFrameWindow(Frame())->geometry(), QRect(40, 30, 600, 400));
+    EXPECT_EQ(fw::QtFrameWindow(Frame())->frameGeometry(), QRect(40, 30, 600, 400));
     EXPECT_EQ(Frame().RestoreWindowState(fw::SW_SHOWMINIMIZED), fw::SW_SHOWMINIMIZED);
     Frame().ShowWindow(fw::SW_SHOWNORMAL);
     Frame().TupletToolBar()->ShowBar(false);
@@ -635,7 +790,7 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
     ASSERT_TRUE(Frame().IsZoomed());
     Frame().ShowWindow(fw::SW_RESTORE);
     ProcessEvents();
-    EXPECT_EQ(fw::QtFrameWindow(Frame())->geometry(), QRect(40, 30, 600, 400));
+    EXPECT_EQ(fw::QtFrameWindow(Frame())->frameGeometry(), QRect(40, 30, 600, 400));
     Frame().ShowWindow(fw::SW_SHOWMAXIMIZED);
     Frame().ShowWindow(fw::SW_MINIMIZE);
     ProcessEvents();
@@ -646,11 +801,33 @@ TEST_F(ProgramTest, TheMainWindowReopensWhereItWasOrAtTheDefaultPlace) {
     EXPECT_FALSE(Frame().IsIconic());
 }
 
+// The main toolbar holds the stage, resolution and tempo controls, which have no menu: floating
+// where a screen was, it comes back onto the screen there is.
+TEST_F(ProgramTest, AFloatingToolbarLeftOnAScreenThatIsGoneComesBackOnScreen) {
+    ASSERT_TRUE(Start());
+    QToolBar* bar = Frame().MainToolBar()->Widget();
+    ASSERT_NE(bar, nullptr);
+    // Floating, as dragging it off the window leaves it.
+    bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    bar->move(5000, 4000);
+    bar->show();
+    ProcessEvents();
+    ASSERT_TRUE(bar->isFloating());
+    Exit();
+    ASSERT_TRUE(Start());
+    bar = Frame().MainToolBar()->Widget();
+    ASSERT_TRUE(bar->isFloating()) << "the saved state floats it again";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(bar->frameGeometry())) << bar->frameGeometry().x() << ","
+                                                       << bar->frameGeometry().y();
+}
+
 TEST_F(ProgramTest, StatusPanesToolTipsAndPlaybackChoices) {
     ASSERT_TRUE(Start());
     MavStatusBar* bar = Frame().StatusBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->GetCount(), 6);
+    EXPECT_EQ(bar->GetPaneText(0), "For Help, press F1"); // the message pane at rest
     if (LoopbackMidi()) {
         EXPECT_EQ(bar->GetPaneOwnerDraw(2), std::optional<std::uint32_t>(2)); // every device open
     }
@@ -737,6 +914,19 @@ TEST_F(ProgramTest, StageAndSectionsAndFileInfoWorkOnTheActiveLesson) {
     for (const auto& message : m_hook->Messages())
         rangeMessages += message.text == "Please enter an integer between 1 and 3." ? 1 : 0;
     EXPECT_EQ(rangeMessages, 2);
+
+    // Only the length changed (same mode, same stage): the new length still takes.
+    {
+        ScriptedDialogs dialogs([&](fw::DialogTestRunner& run) {
+            run.Type(1037, "4");
+            run.Click(fw::IDOK);
+        });
+        Frame().SendCommand(ID_OPTIONS_STAGESECTIONS);
+        EXPECT_EQ(dialogs.Runs(), 1);
+    }
+    EXPECT_EQ(doc->GetLessonState().sectionLength, 4);
+    EXPECT_EQ(doc->GetLessonState().sectionMode, 2);
+    EXPECT_EQ(doc->GetLessonState().stage, 2);
 
     ScriptedDialogs info([&](fw::DialogTestRunner& run) {
         EXPECT_EQ(run.Controls().GetText(1069), doc->GetPathName());

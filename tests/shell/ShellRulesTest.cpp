@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <vector>
 
 namespace {
@@ -123,7 +125,14 @@ TEST(WindowPlacement, ASavedRectangleIsClampedToTheScreensAttachedNow) {
         {"on a screen unplugged", {4000, 300, 4800, 900}, {2400, 300, 3200, 900}},
         {"far below every screen", {300, 5000, 1100, 5600}, {300, 480, 1100, 1080}},
         {"larger than any screen", {-50, -50, 2500, 1500}, {0, 0, 1920, 1080}},
+        {"one pixel on the screen", {-345, 200, 1, 302}, {0, 200, 346, 302}},
         {"empty", {50, 50, 50, 400}, {50, 50, 50, 400}},
+        // Hand-edited numbers at the ends of the 32-bit range.
+        {"near the lowest numbers", {INT_MIN + 100, INT_MIN + 100, INT_MIN + 900, INT_MIN + 700},
+         {0, -900, 800, -300}},
+        {"near the highest numbers", {INT_MAX - 900, INT_MAX - 700, INT_MAX - 100, INT_MAX - 100},
+         {2400, 424, 3200, 1024}},
+        {"across the whole range", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 1920, 1080}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClampToScreens(c.saved, screens), c.opens) << c.name;
