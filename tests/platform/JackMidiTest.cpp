@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -251,11 +252,13 @@ TEST_F(JackMidiTest, KeyboardVanishingWhileOpenStopsInputAndCloseStillWorks) {
 // A server that goes away leaves the service without devices: sends and opens fail with
 // MMSYSERR_NODRIVER or a bad device number, and handles still close. The server is a private
 // one, so the fixture's server stays up for the other tests; no client of the fixture's server
-// may be open meanwhile (libjack serves one server per process).
+// may be open meanwhile (libjack serves one server per process). Its name is the fixture's with
+// "-gone": one name per build folder, so even a server that had to be killed leaves no more than
+// one slot of JACK's registry taken, which the next start of that name takes back.
 TEST(JackServerTest, ServerGoingAwayLeavesNoDevicesAndHandlesStillClose) {
     if (!std::getenv("JACK_DEFAULT_SERVER"))
         GTEST_SKIP() << "JACK_DEFAULT_SERVER is not set; ctest starts the server";
-    const std::string name = "mavon-gone-" + std::to_string(::getpid());
+    const std::string name = std::string(std::getenv("JACK_DEFAULT_SERVER")) + "-gone";
     const std::string state = "/tmp/" + name;
     const std::string script = std::string("bash ") + MAVON_JACK_SERVER_SCRIPT + " ";
     const std::string stop = script + "stop " + name + " " + state + " >/dev/null";
@@ -288,6 +291,15 @@ TEST(JackServerTest, ServerGoingAwayLeavesNoDevicesAndHandlesStillClose) {
     EXPECT_EQ(midi->MidiOutClose(out), MMSYSERR_NOERROR);
     synth.reset();
     midi.reset(); // and no hang on the way out
+
+    // Stopping it left nothing of its clients in /dev/shm (their semaphores outlive a server
+    // that goes first).
+    const std::string prefix = "jack_sem." + std::to_string(::getuid()) + "_" + name + "_";
+    std::vector<std::string> left;
+    for (const auto& file : std::filesystem::directory_iterator("/dev/shm"))
+        if (file.path().filename().string().rfind(prefix, 0) == 0)
+            left.push_back(file.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 } // namespace

@@ -48,15 +48,31 @@ stop)
     if [ -f "$pidfile" ]; then
         pid=$(cat "$pidfile")
         if kill -0 "$pid" 2>/dev/null && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = jackd ]; then
+            # SIGTERM lets the server give back its slot in JACK's registry of 8 servers; a killed
+            # one keeps it until a server of the same name starts, and too many such slots make
+            # every JACK user on the machine fail with "Too many servers already active". So
+            # wait for it: it waits in turn for clients that died without closing (up to its
+            # client timeout), and a sanitizer-slowed client takes long to go.
             kill "$pid"
-            # It waits for clients that died without closing; do not wait for ever.
-            for _ in $(seq 100); do
+            for _ in $(seq 250); do
                 kill -0 "$pid" 2>/dev/null || break
                 sleep 0.1
             done
-            kill -KILL "$pid" 2>/dev/null || true
+            if kill -0 "$pid" 2>/dev/null; then
+                echo "JACK server '$name' did not stop in 25 s; killed" >&2
+                kill -KILL "$pid" 2>/dev/null || true
+            fi
+            for _ in $(seq 50); do
+                [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = jackd ] || break
+                sleep 0.1
+            done
         fi
         rm -f "$pidfile"
+    fi
+    # The semaphores and shared memory of this server's clients: those still open when it went
+    # are left behind in /dev/shm. The server is gone, so nothing of it uses them any more.
+    if [ -n "$name" ] && ! running; then
+        rm -f "/dev/shm/jack_sem.$(id -u)_${name}_"* "/dev/shm/jack_${name}_"*
     fi
     echo "JACK server '$name' stopped"
     ;;
