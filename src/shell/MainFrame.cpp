@@ -117,6 +117,7 @@ int CMainFrame::OnCreate() {
     CreateMenus();
     if (!StartSequencer())
         return -1;
+    StartMidiDeviceWatch();
     return 0;
 }
 

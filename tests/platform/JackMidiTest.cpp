@@ -262,6 +262,8 @@ TEST(JackServerTest, ServerGoingAwayLeavesNoDevicesAndHandlesStillClose) {
     const std::string state = "/tmp/" + name;
     const std::string script = std::string("bash ") + MAVON_JACK_SERVER_SCRIPT + " ";
     const std::string stop = script + "stop " + name + " " + state + " >/dev/null";
+    // While clients of it are open: they need their files in /dev/shm to close.
+    const std::string stopKeepingFiles = script + "stop " + name + " " + state + " keep >/dev/null";
     ASSERT_EQ(std::system((script + "start " + name + " " + state + " >/dev/null").c_str()), 0);
     struct Stopper {
         const std::string& command;
@@ -281,16 +283,35 @@ TEST(JackServerTest, ServerGoingAwayLeavesNoDevicesAndHandlesStillClose) {
     ASSERT_EQ(midi->MidiOutOpen(&out, static_cast<UINT>(device)), MMSYSERR_NOERROR);
     EXPECT_EQ(midi->MidiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
 
-    ASSERT_EQ(std::system(stop.c_str()), 0);
+    ASSERT_EQ(std::system(stopKeepingFiles.c_str()), 0);
     EXPECT_TRUE(WaitFor([&] { return midi->MidiOutShortMsg(out, 0x003C80) == MMSYSERR_NODRIVER; }));
     EXPECT_EQ(midi->MidiOutReset(out), MMSYSERR_NODRIVER);
     EXPECT_EQ(midi->OutputCount(), 0u);
     EXPECT_EQ(midi->InputCount(), 0u);
     HMIDIOUT again = nullptr;
     EXPECT_EQ(midi->MidiOutOpen(&again, 0), MMSYSERR_BADDEVICEID);
+    EXPECT_NE(midi->MidiInErrorText(MMSYSERR_NODRIVER).find("JACK server"), std::string::npos);
+    EXPECT_EQ(midi->MidiOutClose(out), MMSYSERR_NOERROR);
+    synth.reset();
+
+    // A server of the same name again: with every handle closed, the lists find its ports.
+    ASSERT_EQ(std::system((script + "start " + name + " " + state + " >/dev/null").c_str()), 0);
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    synth = std::make_unique<JackTestClient>("mavon-test-synth", JackTestClient::Role::Synthesiser);
+    ::setenv("JACK_DEFAULT_SERVER", fixture.c_str(), 1);
+    ASSERT_TRUE(synth->Ok());
+    ASSERT_TRUE(WaitFor([&] { return FindDevice(*midi, false, synth->PortName()) >= 0; }));
+    device = FindDevice(*midi, false, synth->PortName());
+    ASSERT_EQ(midi->MidiOutOpen(&out, static_cast<UINT>(device)), MMSYSERR_NOERROR);
+    ASSERT_TRUE(
+        Prime([&] { midi->MidiOutShortMsg(out, kJackPrimer); }, [&] { return synth->Primed(); }));
+    EXPECT_EQ(midi->MidiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitFor([&] { return !synth->Received().empty(); }));
+    EXPECT_EQ(synth->Received(), std::vector<DWORD>{0x643C90});
     EXPECT_EQ(midi->MidiOutClose(out), MMSYSERR_NOERROR);
     synth.reset();
     midi.reset(); // and no hang on the way out
+    ASSERT_EQ(std::system(stop.c_str()), 0);
 
     // Stopping it left nothing of its clients in /dev/shm (their semaphores outlive a server
     // that goes first).

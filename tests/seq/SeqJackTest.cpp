@@ -211,3 +211,34 @@ TEST_F(SeqJackTest, SurvivesTheKeyboardLeavingDuringARecording) {
     EXPECT_TRUE(m_hook.Messages().empty());
     EXPECT_EQ(Seq().SeqCloseMidi(), 1);
 }
+
+// The keyboard's client leaves: the check closes its input and shows it failed. A client of the
+// same name comes back: the input is opened and connected again, started as it was, and what it
+// plays is captured and routed through to the synthesiser again.
+TEST_F(SeqJackTest, AKeyboardThatLeavesAndComesBackIsConnectedAgain) {
+    ASSERT_EQ(Seq().SeqInitMidi(0), 1);
+    SetMetronome(Seq(), Quiet());
+    Seq().SeqSetMidiThru(1, 1, 0);
+    Seq().SeqCaptureOn(FakeWindow(1));
+    ASSERT_TRUE(PrimeInput());
+    EXPECT_EQ(Seq().SeqCheckMidiDevices(), 0);
+
+    m_keys.reset();
+    EXPECT_EQ(Seq().SeqCheckMidiDevices(), 1);
+    MidiDeviceTable table{};
+    Seq().SeqGetMidiDevices(&table);
+    EXPECT_EQ(table.inputs[0].status, MIDIDEV_FAILED);
+    EXPECT_EQ(table.outputs[0].status, MIDIDEV_OPENED);
+
+    m_keys = std::make_unique<JackTestClient>("seq-keys", JackTestClient::Role::Keyboard);
+    ASSERT_TRUE(m_keys->Ok());
+    EXPECT_EQ(Seq().SeqCheckMidiDevices(), 1);
+    Seq().SeqGetMidiDevices(&table);
+    EXPECT_EQ(table.inputs[0].status, MIDIDEV_OPENED);
+    m_poster.Clear();
+    ASSERT_TRUE(PrimeInput());
+    ASSERT_TRUE(PrimeOutput());
+    m_keys->Play(Msg(0x90, 64, 90));
+    ASSERT_TRUE(WaitFor([&] { return !m_synth->Received().empty(); }));
+    EXPECT_EQ(m_synth->Received(), (std::vector<std::uint32_t>{Msg(0x90, 64, 90)}));
+}

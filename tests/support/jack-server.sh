@@ -5,12 +5,14 @@
 # clients are more than a period late is skipped for the late ones, and the MIDI events written
 # in it never reach them; synchronously the server waits (up to the client timeout) and nothing
 # is lost, so every message a test sends arrives and once a cycle has begun, every client has
-# finished the one before. Usage: jack-server.sh start|stop <server name> <state folder>
+# finished the one before. Usage: jack-server.sh start|stop <server name> <state folder> [keep]
+# ("keep": leave the files of its clients in /dev/shm, for clients still open in the caller)
 set -euo pipefail
 
 action=$1
 name=$2
 state=$3
+keep=${4:-}
 pidfile="$state/jackd.pid"
 mkdir -p "$state"
 
@@ -70,8 +72,9 @@ stop)
         rm -f "$pidfile"
     fi
     # The semaphores and shared memory of this server's clients: those still open when it went
-    # are left behind in /dev/shm. The server is gone, so nothing of it uses them any more.
-    if [ -n "$name" ] && ! running; then
+    # are left behind in /dev/shm. A client of it that is still open needs them to close (libjack
+    # fails on the way out without them), so a caller with such clients keeps them for now.
+    if [ -z "$keep" ] && ! running; then
         rm -f "/dev/shm/jack_sem.$(id -u)_${name}_"* "/dev/shm/jack_${name}_"*
     fi
     echo "JACK server '$name' stopped"
