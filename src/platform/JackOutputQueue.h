@@ -24,10 +24,11 @@ namespace platform::midi {
 
 class JackOutputQueue {
 public:
-    // Room for `records` messages of each kind.
+    // Room for at least `records` messages of each kind (a ring holds one byte less than its
+    // size).
     explicit JackOutputQueue(std::size_t records)
-        : m_timed(jack_ringbuffer_create(records * sizeof(Record))),
-          m_immediate(jack_ringbuffer_create(records * sizeof(Record))) {
+        : m_timed(jack_ringbuffer_create(records * sizeof(Record) + 1)),
+          m_immediate(jack_ringbuffer_create(records * sizeof(Record) + 1)) {
         if (m_timed)
             jack_ringbuffer_mlock(m_timed);
         if (m_immediate)

@@ -183,6 +183,93 @@ TEST_F(JackMidiTest, OutputIsPlayedOnePeriodAfterItsSendInOrder) {
     EXPECT_EQ(m_midi->MidiOutClose(out), MMSYSERR_NOERROR);
 }
 
+// What an input callback sends on (MIDI through) is already a period behind the keyboard: it
+// goes out at the first frame of the next cycle, not one period after its send. The callback
+// takes a third of a period before it sends, so that one period after the send lies well inside
+// the next cycle.
+TEST_F(JackMidiTest, ThroughFromAnInputCallbackGoesOutAtTheNextCyclesFirstFrame) {
+    JackTestClient keys("mavon-test-keys", JackTestClient::Role::Keyboard);
+    JackTestClient synth("mavon-test-synth", JackTestClient::Role::Synthesiser);
+    ASSERT_TRUE(keys.Ok() && synth.Ok());
+    const int input = FindDevice(*m_midi, true, keys.PortName());
+    const int output = FindDevice(*m_midi, false, synth.PortName());
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    struct Through {
+        MidiDeviceService* midi = nullptr;
+        HMIDIOUT out = nullptr;
+        std::chrono::microseconds delay{0};
+        std::mutex mutex;
+        std::vector<jack_time_t> sentUs;
+        static void Callback(HMIDIIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
+            if (msg != MIM_DATA)
+                return;
+            auto* self = reinterpret_cast<Through*>(instance);
+            std::lock_guard lock(self->mutex);
+            if (p1 != kJackPrimer) {
+                std::this_thread::sleep_for(self->delay);
+                self->sentUs.push_back(jack_get_time());
+            }
+            self->midi->MidiOutShortMsg(self->out, static_cast<DWORD>(p1));
+        }
+    } through;
+    through.midi = m_midi.get();
+    through.delay =
+        std::chrono::microseconds(1'000'000ull * synth.Period() / synth.SampleRate() / 3);
+    ASSERT_EQ(m_midi->MidiOutOpen(&through.out, static_cast<UINT>(output)), MMSYSERR_NOERROR);
+    HMIDIIN in = nullptr;
+    ASSERT_EQ(m_midi->MidiInOpen(&in, static_cast<UINT>(input), &Through::Callback,
+                                 reinterpret_cast<DWORD_PTR>(&through)),
+              MMSYSERR_NOERROR);
+    ASSERT_EQ(m_midi->MidiInStart(in), MMSYSERR_NOERROR);
+    ASSERT_TRUE(Prime([&] { keys.Play(kJackPrimer); }, [&] { return synth.Primed(); }));
+    synth.Forget();
+
+    const std::vector<DWORD> played{0x643C90, 0x003C80, 0x503E90, 0x003E80};
+    for (DWORD m : played) {
+        keys.Play(m);
+        ASSERT_TRUE(keys.Settle());
+    }
+    ASSERT_TRUE(WaitFor([&] { return synth.Received().size() >= played.size(); }));
+    EXPECT_EQ(synth.Received(), played);
+    const std::vector<JackTestClient::Arrival> arrivals = synth.Arrivals();
+    std::lock_guard lock(through.mutex);
+    ASSERT_EQ(through.sentUs.size(), arrivals.size());
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(arrivals[i].frame, 0u);
+        // Two thirds of a period after the send, give or take the shaking of the server's clock
+        // (an eighth of a period is far above that); one period after it, as a sequenced
+        // message is placed, would be too late.
+        EXPECT_LE(arrivals[i].timeUs + arrivals[i].periodUs / 4,
+                  through.sentUs[i] + arrivals[i].periodUs);
+    }
+    EXPECT_EQ(m_midi->MidiInClose(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(m_midi->MidiOutClose(through.out), MMSYSERR_NOERROR);
+}
+
+// The last messages before a close are heard once: the port's buffer is cleared until the port
+// has gone, so the ports connected to it do not get them again in the cycles in between.
+TEST_F(JackMidiTest, AClosedOutputsLastMessagesAreHeardOnce) {
+    JackTestClient synth("mavon-test-synth", JackTestClient::Role::Synthesiser);
+    ASSERT_TRUE(synth.Ok());
+    const int device = FindDevice(*m_midi, false, synth.PortName());
+    ASSERT_GE(device, 0);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        HMIDIOUT out = nullptr;
+        ASSERT_EQ(m_midi->MidiOutOpen(&out, static_cast<UINT>(device)), MMSYSERR_NOERROR);
+        ASSERT_TRUE(Prime([&] { m_midi->MidiOutShortMsg(out, kJackPrimer); },
+                          [&] { return synth.Primed(); }));
+        synth.Forget();
+        ASSERT_EQ(m_midi->MidiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
+        ASSERT_TRUE(WaitFor([&] { return !synth.Received().empty(); }));
+        ASSERT_EQ(m_midi->MidiOutClose(out), MMSYSERR_NOERROR);
+        std::this_thread::sleep_for(100ms); // some cycles of the synthesiser
+        EXPECT_EQ(synth.Received(), std::vector<DWORD>{0x643C90});
+    }
+}
+
 // Input time stamps come from the events' frames, not from when the cycle was processed.
 TEST_F(JackMidiTest, InputTimeStampsFollowTheFramesOfTheEvents) {
     JackTestClient keys("mavon-test-keys", JackTestClient::Role::Keyboard);
