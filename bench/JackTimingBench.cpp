@@ -5,7 +5,12 @@
 // the note-ons from the ideal grid (ms, after taking out the constant latency), and the CPU time
 // of the playing process while it plays, as a percentage of one core.
 //
-// Run by hand: bin/jack_timing_bench (needs jackd; takes about a minute).
+// MIDI through as the player hears it: the probe process also plays a keyboard (a second client)
+// into the sequencer's input, which routes each note through to the probe's synthesiser.
+// Reported: the median, 99th percentile and maximum latency from the keyboard's frame to the
+// synthesiser's frame (ms), and the goal for the 99th percentile, one period plus 1 ms.
+//
+// Run by hand: bin/jack_timing_bench (needs jackd; takes about two minutes).
 
 #include "seq/Sequencer.h"
 
@@ -40,6 +45,7 @@ extern char** environ;
 namespace {
 
 constexpr int kNotes = 160;
+constexpr int kProbeNotes = 200; // room for the through probe's notes too
 constexpr std::int32_t kTicksPerQuarter = 480;
 constexpr std::uint32_t kSpacing = kTicksPerQuarter / 4; // a sixteenth
 constexpr std::uint32_t kSampleRate = 48000;
@@ -50,7 +56,9 @@ using namespace std::chrono_literals;
 // ---- the probe process ----
 
 std::atomic<int> g_probeCount{0};
-std::uint32_t g_probeFrames[kNotes];
+std::uint32_t g_probeFrames[kProbeNotes];
+std::uint32_t g_probeStart = 0; // through probe: the frame of the first key press
+int g_probeWanted = kNotes;
 jack_client_t* g_probeClient = nullptr;
 jack_port_t* g_probePort = nullptr;
 
@@ -64,7 +72,7 @@ int ProbeProcess(jack_nframes_t frames, void*) {
             (event.buffer[0] & 0xF0) != 0x90 || event.buffer[2] == 0)
             continue;
         const int n = g_probeCount.load(std::memory_order_relaxed);
-        if (n < kNotes) {
+        if (n < g_probeWanted) {
             g_probeFrames[n] = cycle + event.time;
             g_probeCount.store(n + 1, std::memory_order_release);
         }
@@ -97,6 +105,80 @@ int RunProbe() {
     return 0;
 }
 
+// ---- the through probe: a keyboard and a synthesiser, two clients of one process ----
+
+constexpr int kThroughNotes = 200;
+// Between two key presses: not a multiple of any period, so the presses fall on every part of
+// the cycles.
+constexpr double kPressSpacingFrames = kSampleRate * 0.0297;
+
+std::atomic<bool> g_keysGo{false};
+std::atomic<int> g_keysPlayed{0};
+std::uint32_t g_keysFrames[kThroughNotes];
+std::uint32_t g_keysNextFrame = 0;
+jack_client_t* g_keysClient = nullptr;
+jack_port_t* g_keysPort = nullptr;
+
+int KeysProcess(jack_nframes_t frames, void*) {
+    void* buffer = jack_port_get_buffer(g_keysPort, frames);
+    jack_midi_clear_buffer(buffer);
+    const jack_nframes_t cycle = jack_last_frame_time(g_keysClient);
+    if (!g_keysGo.load(std::memory_order_acquire))
+        return 0;
+    int n = g_keysPlayed.load(std::memory_order_relaxed);
+    if (g_keysNextFrame == 0)
+        g_keysNextFrame = g_probeStart;
+    while (n < kThroughNotes && g_keysNextFrame < cycle + frames) {
+        const jack_nframes_t offset = g_keysNextFrame >= cycle ? g_keysNextFrame - cycle : 0;
+        const unsigned char on[3] = {0x90, static_cast<unsigned char>(36 + n % 60), 90};
+        if (jack_midi_event_write(buffer, offset, on, 3) != 0)
+            break;
+        g_keysFrames[n] = cycle + offset;
+        ++n;
+        g_keysNextFrame = static_cast<std::uint32_t>(g_probeStart + n * kPressSpacingFrames);
+    }
+    g_keysPlayed.store(n, std::memory_order_release);
+    return 0;
+}
+
+// Writes "ready" once both ports exist, starts playing at a line on its input, then writes the
+// pairs "pressed heard" (frames) when all notes came or after a minute.
+int RunThroughProbe() {
+    g_probeWanted = kThroughNotes;
+    g_probeClient = jack_client_open("mavon-probe", JackNoStartServer, nullptr);
+    g_keysClient = jack_client_open("mavon-keys", JackNoStartServer, nullptr);
+    if (!g_probeClient || !g_keysClient)
+        return 1;
+    g_probePort =
+        jack_port_register(g_probeClient, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    g_keysPort =
+        jack_port_register(g_keysClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(g_probeClient, &ProbeProcess, nullptr);
+    jack_set_process_callback(g_keysClient, &KeysProcess, nullptr);
+    if (!g_probePort || !g_keysPort || jack_activate(g_probeClient) != 0 ||
+        jack_activate(g_keysClient) != 0)
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 1;
+    g_probeStart = jack_frame_time(g_keysClient) + kSampleRate / 10;
+    g_keysGo.store(true, std::memory_order_release);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (g_probeCount.load(std::memory_order_acquire) < kThroughNotes &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    const int n = std::min(g_probeCount.load(std::memory_order_acquire),
+                           g_keysPlayed.load(std::memory_order_acquire));
+    for (int i = 0; i < n; ++i)
+        std::printf("%u %u\n", g_keysFrames[i], g_probeFrames[i]);
+    std::fflush(stdout);
+    jack_client_close(g_keysClient);
+    jack_client_close(g_probeClient);
+    return 0;
+}
+
 // ---- the playing process ----
 
 class NoPoster final : public platform::MessagePoster {
@@ -123,8 +205,11 @@ double CpuSeconds() {
 struct Child {
     pid_t pid = -1;
     FILE* out = nullptr;
+    FILE* in = nullptr; // the child's standard input, when asked for
 
     ~Child() {
+        if (in)
+            std::fclose(in);
         if (out)
             std::fclose(out);
         if (pid > 0) {
@@ -134,7 +219,8 @@ struct Child {
     }
 };
 
-bool Spawn(Child& child, const std::vector<std::string>& args, bool path, bool capture) {
+bool Spawn(Child& child, const std::vector<std::string>& args, bool path, bool capture,
+           FILE** input = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -142,6 +228,13 @@ bool Spawn(Child& child, const std::vector<std::string>& args, bool path, bool c
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int fds[2] = {-1, -1};
+    int inFds[2] = {-1, -1};
+    if (input) {
+        if (pipe(inFds) != 0)
+            return false;
+        posix_spawn_file_actions_adddup2(&actions, inFds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, inFds[1]);
+    }
     if (capture) {
         if (pipe(fds) != 0)
             return false;
@@ -158,6 +251,10 @@ bool Spawn(Child& child, const std::vector<std::string>& args, bool path, bool c
     if (capture) {
         close(fds[1]);
         child.out = fdopen(fds[0], "r");
+    }
+    if (input) {
+        close(inFds[0]);
+        *input = fdopen(inFds[1], "w");
     }
     if (result != 0)
         child.pid = -1;
@@ -291,6 +388,103 @@ void SixteenthsThroughJack(benchmark::State& state) {
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
 }
 
+// Through latency: the keyboard of the probe process plays into the sequencer, which routes
+// every note through to the probe's synthesiser.
+void ThroughOnJack(benchmark::State& state) {
+    const auto period = static_cast<unsigned>(state.range(0));
+    jack_set_error_function(&Silent);
+    jack_set_info_function(&Silent);
+    const std::string server = "mavon-bench-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+
+    Child jackd;
+    if (!Spawn(jackd,
+               {"jackd", "--name", server, "-d", "dummy", "-r", std::to_string(kSampleRate), "-p",
+                std::to_string(period)},
+               true, false)) {
+        state.SkipWithError("jackd did not start");
+        return;
+    }
+    for (int i = 0; i < 100 && !ServerRuns(); ++i)
+        std::this_thread::sleep_for(50ms);
+
+    Child probe;
+    char ready[16] = {};
+    if (!Spawn(probe, {"/proc/self/exe", "--through-probe"}, false, true, &probe.in) ||
+        !probe.out || !std::fgets(ready, sizeof ready, probe.out)) {
+        state.SkipWithError("the probe did not start");
+        return;
+    }
+
+    auto timer = platform::CreateSystemTimerService();
+    auto midi = platform::CreateMidiDeviceService("jack");
+    int input = -1, output = -1;
+    for (platform::UINT i = 0; i < midi->InputCount(); ++i)
+        if (midi->InputName(i) == "mavon-keys:out")
+            input = static_cast<int>(i);
+    for (platform::UINT i = 0; i < midi->OutputCount(); ++i)
+        if (midi->OutputName(i) == "mavon-probe:in")
+            output = static_cast<int>(i);
+    if (input < 0 || output < 0) {
+        state.SkipWithError("no probe ports");
+        return;
+    }
+    NoPoster poster;
+    NoSound sound;
+    seq::Sequencer sequencer(seq::SeqServices{*timer, *midi, poster, sound, ""});
+    MidiDeviceTable table{};
+    table.inputCount = 1;
+    table.inputs[0].selected = 1;
+    table.inputs[0].deviceId = static_cast<std::uint16_t>(input);
+    std::strcpy(table.inputs[0].name, "mavon-keys:out");
+    table.outputCount = 1;
+    table.outputs[0].selected = 1;
+    table.outputs[0].deviceId = static_cast<std::uint16_t>(output);
+    std::strcpy(table.outputs[0].name, "mavon-probe:in");
+    sequencer.InstallDeviceTable(table);
+    MetronomeSettings quiet{};
+    quiet.Port = 1;
+    sequencer.SeqSetMetronome(&quiet);
+    sequencer.SeqSetMidiThru(1, 1, 0);
+    // Capture starts the input; nobody reads what it posts.
+    sequencer.SeqCaptureOn(reinterpret_cast<platform::HWND>(std::uintptr_t{1}));
+    std::this_thread::sleep_for(300ms); // the new connections take a few cycles
+
+    std::vector<double> latencyMs;
+    for (auto _ : state) {
+        std::fputs("go\n", probe.in);
+        std::fflush(probe.in);
+        unsigned pressed = 0, heard = 0;
+        while (std::fscanf(probe.out, "%u %u", &pressed, &heard) == 2)
+            latencyMs.push_back((static_cast<double>(heard) - pressed) * 1000.0 / kSampleRate);
+    }
+    sequencer.Shutdown();
+    timer.reset();
+    if (latencyMs.size() != static_cast<std::size_t>(kThroughNotes)) {
+        state.SkipWithError("notes lost");
+        return;
+    }
+    std::sort(latencyMs.begin(), latencyMs.end());
+    auto at = [&](double q) {
+        return latencyMs[static_cast<std::size_t>(q * (latencyMs.size() - 1))];
+    };
+    const double periodMs = period * 1000.0 / kSampleRate;
+    state.counters["period_ms"] = periodMs;
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = latencyMs.back();
+    state.counters["goal_p99_ms"] = periodMs + 1.0;
+}
+
+BENCHMARK(ThroughOnJack)
+    ->ArgName("period")
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 BENCHMARK(SixteenthsThroughJack)
     ->ArgName("period")
     ->Arg(64)
@@ -305,6 +499,8 @@ BENCHMARK(SixteenthsThroughJack)
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--probe") == 0)
         return RunProbe();
+    if (argc > 1 && std::strcmp(argv[1], "--through-probe") == 0)
+        return RunThroughProbe();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,9 @@
 // The MIDI device service on libjack: one JACK client per service, one port for each opened
 // device. An output message is stamped with the JACK clock when it is sent and written in the
 // process callback at the frame one period later, so it keeps the sender's timing instead of
-// landing on the first frame of the next cycle. Input events carry the time of their frame to a
+// landing on the first frame of the next cycle; what an input callback sends (MIDI through) goes
+// out at the first frame of the next cycle instead, since the keyboard's own timing is already
+// a period behind (JackOutputQueue.h). Input events carry the time of their frame to a
 // delivery thread, which calls the input callbacks in order. The process callback neither
 // allocates nor blocks: it meets the other threads only through single-producer rings, atomics
 // and a semaphore post.
@@ -9,6 +11,7 @@
 #include "platform/MidiDeviceNames.h"
 #include "platform/MidiDevices.h"
 
+#include "JackOutputQueue.h"
 #include "MidiCommon.h"
 
 #include <jack/jack.h>
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -40,6 +44,8 @@ constexpr std::size_t kOutputRecords = 4096;
 constexpr std::size_t kInputRecords = 4096;
 // Closing an output waits this long at most for its queued messages to go out.
 constexpr std::chrono::milliseconds kDrainLimit{1000};
+// After the server went, a new one is looked for at most this often.
+constexpr std::chrono::milliseconds kReconnectInterval{250};
 
 // Ports of our own clients are left out of the lists, so an opened output never shows up as an
 // input to choose, and the other way round. JACK makes a repeated client name unique with "-NN".
@@ -58,11 +64,8 @@ bool IsFiltered(unsigned status) {
 
 void Silent(const char*) {}
 
-struct OutRecord {
-    jack_time_t sentUs; // JACK clock
-    std::uint32_t message;
-    std::uint32_t unused;
-};
+// Set on the delivery thread while an input callback runs: what it sends is MIDI through.
+thread_local bool t_inInputCallback = false;
 
 struct InRecord {
     jack_time_t timeUs; // JACK clock of the event's frame
@@ -75,15 +78,15 @@ struct InRecord {
 
 struct Output {
     jack_port_t* port = nullptr;
-    jack_ringbuffer_t* ring = nullptr; // producers under sendMutex, consumer the process callback
+    JackOutputQueue queue{kOutputRecords}; // producers under sendMutex
+    // Written by the process callback only while connected and not closing. Its buffer is
+    // cleared in every cycle from registration to unregistration all the same: JACK hands a
+    // port's buffer to the ports connected to it as it is, so one left uncleared would play its
+    // last messages again in every cycle until the port is gone.
+    std::atomic<bool> live{false};
     std::mutex sendMutex;
     SoundingNotes sounding; // under sendMutex
     std::atomic<std::uint64_t> overflows{0};
-
-    ~Output() {
-        if (ring)
-            jack_ringbuffer_free(ring);
-    }
 };
 
 struct Input {
@@ -126,10 +129,10 @@ public:
             MidiInClose(reinterpret_cast<HMIDIIN>(h));
         for (std::uintptr_t h : outputs)
             MidiOutClose(reinterpret_cast<HMIDIOUT>(h));
-        if (m_client) {
+        if (jack_client_t* client = m_client.load()) {
             if (!m_dead.load())
-                jack_deactivate(m_client);
-            jack_client_close(m_client);
+                jack_deactivate(client);
+            jack_client_close(client);
         }
         if (m_delivery.joinable()) {
             m_stop = true;
@@ -176,7 +179,7 @@ public:
                 return MMSYSERR_BADDEVICEID;
             peer = m_inputNames[device].raw;
         }
-        if (m_dead.load() || !jack_port_by_name(m_client, peer.c_str()))
+        if (m_dead.load() || !jack_port_by_name(Client(), peer.c_str()))
             return MMSYSERR_NODRIVER;
 
         auto in = std::make_shared<Input>();
@@ -190,16 +193,16 @@ public:
         // No lock of ours is held across a call to the server: it may wait for our client's
         // notification thread.
         in->port =
-            jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+            jack_port_register(Client(), name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (!in->port) {
             ReleaseSlot(m_inputSlotsUsed, slot);
             return MMSYSERR_ERROR;
         }
-        int connected = jack_connect(m_client, peer.c_str(), jack_port_name(in->port));
+        int connected = jack_connect(Client(), peer.c_str(), jack_port_name(in->port));
         if (connected != 0 && connected != EEXIST) {
-            jack_port_unregister(m_client, in->port);
+            jack_port_unregister(Client(), in->port);
             ReleaseSlot(m_inputSlotsUsed, slot);
-            return jack_port_by_name(m_client, peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
+            return jack_port_by_name(Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
         }
         {
             std::lock_guard lock(m_handlesMutex);
@@ -261,14 +264,19 @@ public:
         }
         WaitForProcess();
         if (!m_dead.load())
-            jack_port_unregister(m_client, in->port);
+            jack_port_unregister(Client(), in->port);
         ReleaseSlot(m_inputSlotsUsed, static_cast<int>(in->slot));
         if (in->callback)
             in->callback(input, MIM_CLOSE, in->instance, 0, 0);
+        DropDeadClientLocked();
         return MMSYSERR_NOERROR;
     }
 
-    std::string MidiInErrorText(MMRESULT result) override { return ErrorText(result); }
+    std::string MidiInErrorText(MMRESULT result) override {
+        if (result == MMSYSERR_NODRIVER && m_dead.load())
+            return "The JACK server is not running.";
+        return ErrorText(result);
+    }
 
     MMRESULT MidiOutOpen(HMIDIOUT* output, UINT device) override {
         if (!output)
@@ -281,31 +289,33 @@ public:
                 return MMSYSERR_BADDEVICEID;
             peer = m_outputNames[device].raw;
         }
-        if (m_dead.load() || !jack_port_by_name(m_client, peer.c_str()))
+        if (m_dead.load() || !jack_port_by_name(Client(), peer.c_str()))
             return MMSYSERR_NODRIVER;
 
         auto out = std::make_shared<Output>();
-        out->ring = jack_ringbuffer_create(kOutputRecords * sizeof(OutRecord));
-        if (!out->ring)
+        if (!out->queue.Ok())
             return MMSYSERR_NOMEM;
-        jack_ringbuffer_mlock(out->ring);
         int slot = ReserveSlot(m_outputSlotsUsed);
         if (slot < 0)
             return MMSYSERR_ALLOCATED;
         const std::string name = "out " + std::to_string(slot + 1);
         out->port =
-            jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+            jack_port_register(Client(), name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         if (!out->port) {
             ReleaseSlot(m_outputSlotsUsed, slot);
             return MMSYSERR_ERROR;
         }
-        int connected = jack_connect(m_client, jack_port_name(out->port), peer.c_str());
-        if (connected != 0 && connected != EEXIST) {
-            jack_port_unregister(m_client, out->port);
-            ReleaseSlot(m_outputSlotsUsed, slot);
-            return jack_port_by_name(m_client, peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
-        }
+        // Cleared by the process callback before anything can read it.
         m_outputPorts[static_cast<std::size_t>(slot)].store(out.get());
+        int connected = jack_connect(Client(), jack_port_name(out->port), peer.c_str());
+        if (connected != 0 && connected != EEXIST) {
+            m_outputPorts[static_cast<std::size_t>(slot)].store(nullptr);
+            WaitForProcess();
+            jack_port_unregister(Client(), out->port);
+            ReleaseSlot(m_outputSlotsUsed, slot);
+            return jack_port_by_name(Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
+        }
+        out->live.store(true);
         std::lock_guard lock(m_handlesMutex);
         std::uintptr_t handle = m_nextHandle++;
         m_outputs.emplace(handle, OpenOutput{out, slot});
@@ -351,14 +361,22 @@ public:
         std::lock_guard lock(open.output->sendMutex);
         // What was sent before the close still goes out (a reset's note-offs above all).
         const auto limit = std::chrono::steady_clock::now() + kDrainLimit;
-        while (!m_dead.load() && jack_ringbuffer_read_space(open.output->ring) > 0 &&
+        while (!m_dead.load() && !open.output->queue.Empty() &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // One whole cycle with the buffer cleared, so that the last messages are not heard again
+        // while the port waits to be unregistered.
+        open.output->live.store(false);
+        const std::uint64_t cycle = m_cycles.load();
+        while (!m_dead.load() && m_cycles.load() < cycle + 2 &&
+               std::chrono::steady_clock::now() < limit + kDrainLimit)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         m_outputPorts[static_cast<std::size_t>(open.slot)].store(nullptr);
         WaitForProcess();
         if (!m_dead.load())
-            jack_port_unregister(m_client, open.output->port);
+            jack_port_unregister(Client(), open.output->port);
         ReleaseSlot(m_outputSlotsUsed, open.slot);
+        DropDeadClientLocked();
         return MMSYSERR_NOERROR;
     }
 
@@ -378,7 +396,12 @@ private:
 
     JackMidiService() = default;
 
+    jack_client_t* Client() const { return m_client.load(); }
+
     bool Start() {
+        // The server met again after it went is the one of the same name as now.
+        if (const char* server = std::getenv("JACK_DEFAULT_SERVER"))
+            m_serverName = server;
         if (sem_init(&m_inputReady, 0, 0) != 0)
             return false;
         m_semaphoreMade = true;
@@ -386,18 +409,50 @@ private:
         if (!m_inputRing)
             return false;
         jack_ringbuffer_mlock(m_inputRing);
-        jack_status_t status{};
-        m_client = jack_client_open(kClientName, JackNoStartServer, &status);
-        if (!m_client)
+        if (!OpenClient())
             return false;
-        jack_set_process_callback(m_client, &JackMidiService::Process, this);
-        jack_on_shutdown(m_client, &JackMidiService::Shutdown, this);
         try {
             m_delivery = std::thread([this] { Deliver(); });
         } catch (...) {
             return false;
         }
-        return jack_activate(m_client) == 0;
+        return jack_activate(m_client.load()) == 0;
+    }
+
+    // A client of the server JACK_DEFAULT_SERVER names (or the default one), not yet active.
+    bool OpenClient() {
+        jack_status_t status{};
+        jack_client_t* client =
+            m_serverName.empty()
+                ? jack_client_open(kClientName, JackNoStartServer, &status)
+                : jack_client_open(kClientName,
+                                   static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                   &status, m_serverName.c_str());
+        if (!client)
+            return false;
+        jack_set_process_callback(client, &JackMidiService::Process, this);
+        jack_on_info_shutdown(client, &JackMidiService::Shutdown, this);
+        m_client.store(client);
+        return true;
+    }
+
+    // After the server went: once every handle of the old client is closed, a server of the same
+    // name that runs again gets a new client, and the lists come from it. Called where the lists
+    // are made (on the thread that enumerates, never from a JACK callback), so a caller that
+    // polls them meets the server again.
+    void Reconnect() {
+        if (!DropDeadClient())
+            return;
+        // Looking for a server costs a connection attempt: not more often than this.
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_nextReconnect)
+            return;
+        m_nextReconnect = now + kReconnectInterval;
+        if (!OpenClient())
+            return;
+        m_dead.store(false);
+        if (jack_activate(m_client.load()) != 0)
+            m_dead.store(true);
     }
 
     // Caller holds out.sendMutex.
@@ -407,12 +462,10 @@ private:
             return MMSYSERR_INVALPARAM;
         if (m_dead.load())
             return MMSYSERR_NODRIVER;
-        if (jack_ringbuffer_write_space(out.ring) < sizeof(OutRecord)) {
+        if (!out.queue.Push(jack_get_time(), message, t_inInputCallback)) {
             out.overflows.fetch_add(1, std::memory_order_relaxed);
             return MMSYSERR_ERROR;
         }
-        const OutRecord record{jack_get_time(), message, 0};
-        jack_ringbuffer_write(out.ring, reinterpret_cast<const char*>(&record), sizeof record);
         out.sounding.Track(message);
         return MMSYSERR_NOERROR;
     }
@@ -423,9 +476,9 @@ private:
         jack_nframes_t cycleFrame = 0;
         jack_time_t cycleUs = 0, nextUs = 0;
         float periodUs = 0;
-        if (jack_get_cycle_times(self->m_client, &cycleFrame, &cycleUs, &nextUs, &periodUs) != 0 ||
+        if (jack_get_cycle_times(self->Client(), &cycleFrame, &cycleUs, &nextUs, &periodUs) != 0 ||
             nextUs <= cycleUs) {
-            cycleFrame = jack_last_frame_time(self->m_client);
+            cycleFrame = jack_last_frame_time(self->Client());
             cycleUs = jack_get_time();
             nextUs = cycleUs + 1;
         }
@@ -446,35 +499,18 @@ private:
         return 0;
     }
 
-    // A message sent at time t is due one period later, at t + (next - cycle start); within this
-    // cycle that is frame (t + period - cycle start) scaled to frames. Later messages wait in the
-    // ring, late ones go out at the first free frame; the order is kept either way.
     static void WriteOutput(Output& out, jack_nframes_t frames, jack_time_t cycleUs,
                             jack_time_t nextUs) {
         void* buffer = jack_port_get_buffer(out.port, frames);
         jack_midi_clear_buffer(buffer);
-        const jack_time_t periodUs = nextUs - cycleUs;
-        jack_nframes_t last = 0;
-        OutRecord record;
-        while (jack_ringbuffer_peek(out.ring, reinterpret_cast<char*>(&record), sizeof record) ==
-               sizeof record) {
-            const jack_time_t dueUs = record.sentUs + periodUs;
-            if (dueUs >= nextUs)
-                break;
-            jack_nframes_t frame = 0;
-            if (dueUs > cycleUs)
-                frame = static_cast<jack_nframes_t>((dueUs - cycleUs) * frames / periodUs);
-            frame = std::min(std::max(frame, last), frames - 1);
-            const unsigned char bytes[3] = {static_cast<unsigned char>(record.message),
-                                            static_cast<unsigned char>(record.message >> 8),
-                                            static_cast<unsigned char>(record.message >> 16)};
-            // A full port buffer keeps the rest for the next cycle.
-            if (jack_midi_event_write(buffer, frame, bytes, ShortMessageLength(record.message)) !=
-                0)
-                break;
-            last = frame;
-            jack_ringbuffer_read_advance(out.ring, sizeof record);
-        }
+        if (!out.live.load())
+            return;
+        out.queue.WriteCycle(frames, cycleUs, nextUs, [&](jack_nframes_t frame, DWORD message) {
+            const unsigned char bytes[3] = {static_cast<unsigned char>(message),
+                                            static_cast<unsigned char>(message >> 8),
+                                            static_cast<unsigned char>(message >> 16)};
+            return jack_midi_event_write(buffer, frame, bytes, ShortMessageLength(message)) == 0;
+        });
     }
 
     bool ReadInput(jack_port_t* port, std::size_t slot, jack_nframes_t frames,
@@ -491,7 +527,7 @@ private:
             DWORD message = 0;
             for (std::size_t b = 0; b < event.size; ++b)
                 message |= DWORD{event.buffer[b]} << (8 * b);
-            const InRecord record{jack_frames_to_time(m_client, cycleFrame + event.time),
+            const InRecord record{jack_frames_to_time(Client(), cycleFrame + event.time),
                                   seenUs,
                                   message,
                                   static_cast<std::uint32_t>(slot),
@@ -530,11 +566,13 @@ private:
                     continue;
                 const jack_time_t sinceUs = record.timeUs > start ? record.timeUs - start : 0;
                 m_delivering = in->handle;
+                t_inInputCallback = true;
                 try {
                     in->callback(in->handle, MIM_DATA, in->instance, record.message,
                                  static_cast<DWORD>(sinceUs / 1000));
                 } catch (...) {
                 }
+                t_inInputCallback = false;
                 m_delivering = nullptr;
             }
         }
@@ -550,13 +588,42 @@ private:
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 
-    static void Shutdown(void* arg) { static_cast<JackMidiService*>(arg)->m_dead.store(true); }
+    // Once the server has gone and no handle is open, closes the old client at once: libjack
+    // keeps the state of the server it knew while any client of it is open in the process, and
+    // a client opened meanwhile (ours again, or another in this process) would get that state
+    // in place of the new server's. True when no client of a gone server is left. Caller holds
+    // m_enumMutex, under which the client is replaced.
+    bool DropDeadClient() {
+        if (!m_dead.load())
+            return false;
+        {
+            std::lock_guard lock(m_handlesMutex);
+            if (!m_inputs.empty() || !m_outputs.empty())
+                return false;
+        }
+        if (jack_client_t* old = m_client.exchange(nullptr))
+            jack_client_close(old);
+        m_inProcess.store(false);
+        return true;
+    }
+
+    void DropDeadClientLocked() {
+        std::lock_guard lock(m_enumMutex);
+        DropDeadClient();
+    }
+
+    // JACK's thread, while the server goes away: nothing of libjack may be called here.
+    static void Shutdown(jack_status_t, const char*, void* arg) {
+        static_cast<JackMidiService*>(arg)->m_dead.store(true);
+    }
 
     void Enumerate(std::vector<Name>& names, unsigned long flags) {
         std::vector<std::string> raw;
+        if (m_dead.load())
+            Reconnect();
         if (!m_dead.load()) {
             if (const char** ports =
-                    jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+                    jack_get_ports(m_client.load(), nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
                 for (const char** p = ports; *p; ++p)
                     if (!IsOwnPort(*p))
                         raw.emplace_back(*p);
@@ -596,8 +663,12 @@ private:
         return it == m_outputs.end() ? nullptr : it->second.output;
     }
 
-    jack_client_t* m_client = nullptr;
-    std::atomic<bool> m_dead{false}; // the server went away
+    // Replaced only on the thread that enumerates, while no handle is open and the old client's
+    // server has gone; the process callback reads it.
+    std::atomic<jack_client_t*> m_client{nullptr};
+    std::atomic<bool> m_dead{false};                         // the server went away
+    std::chrono::steady_clock::time_point m_nextReconnect{}; // under m_enumMutex
+    std::string m_serverName;                                // empty: JACK's default server
 
     std::mutex m_enumMutex; // the last lists
     std::vector<Name> m_inputNames, m_outputNames;

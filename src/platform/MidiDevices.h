@@ -9,10 +9,14 @@
 // otherwise ALSA where present, then JACK where a server runs, else none, which has zero devices).
 //
 // On JACK each output message is stamped with the time it was sent and played at that time plus
-// one period of the server, at its exact frame, so the sender's timing survives the cycles; sends
-// only queue (a burst of a few thousand messages per output fits; beyond that a send gives
-// MMSYSERR_ERROR). Input time stamps come from the frame of each event. A server that goes away
-// leaves the service with no devices: sends and opens give MMSYSERR_NODRIVER, closes still work.
+// one period of the server, at its exact frame, so the sender's timing survives the cycles; a
+// message sent from an input callback (MIDI through) goes out at the earliest frame instead, the
+// first of the next cycle. Sends only queue (a burst of a few thousand messages per output fits;
+// beyond that a send gives MMSYSERR_ERROR). Input time stamps come from the frame of each event.
+// A server that goes away leaves the service with no devices: sends and opens give
+// MMSYSERR_NODRIVER (its text then says the server is not running), closes still work. Once
+// every handle is closed, the counts look for a server of the same name again (at most four
+// times a second), and find the devices of one that runs again.
 //
 // Device names are outside data: they are shown and stored, never interpreted.
 

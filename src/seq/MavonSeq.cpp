@@ -130,6 +130,9 @@ int SeqGetMidiDevices(MidiDeviceTable* destination) {
 int SeqSuspendMidi(int close, MidiDeviceTable* report) {
     return Guarded(0, [&] { return Instance().SeqSuspendMidi(close, report); });
 }
+int SeqCheckMidiDevices(void) {
+    return Guarded(0, [] { return Instance().SeqCheckMidiDevices(); });
+}
 int SeqResetMidiIn(void) {
     return Guarded(0, [] { return Instance().SeqResetMidiIn(); });
 }

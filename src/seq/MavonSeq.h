@@ -238,6 +238,12 @@ SEQ_API int SeqGetMidiDevices(MidiDeviceTable* destination);
 // MIDI through is on); the statuses go into `report`, never into the live table. 0 when no
 // devices are opened; else 1.
 SEQ_API int SeqSuspendMidi(int close, MidiDeviceTable* report);
+// Looks for the chosen devices among the installed ones by name; the program calls it on a
+// timer. An open device that has gone is closed (status MIDIDEV_FAILED, the system's text); one
+// that went and is back under its name is opened again (an input that had been started, started
+// again). Does nothing while the devices are handed over. 1 when a status of the live table
+// changed, else 0.
+SEQ_API int SeqCheckMidiDevices(void);
 // Reset every chosen input (output); 1.
 SEQ_API int SeqResetMidiIn(void);
 SEQ_API int SeqResetMidiOut(void);

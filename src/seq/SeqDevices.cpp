@@ -201,7 +201,10 @@ void Sequencer::CloseMidiInputs() {
         // No callback of a closed input runs any more, so its record can go.
         FreeCallbackData(m_inRecords[i]);
         m_inRecords[i] = nullptr;
+        m_inLost[i] = false;
+        m_inStarted[i] = false;
     }
+    m_suspended = false;
 }
 
 void Sequencer::CloseMidiOutputs() {
@@ -219,6 +222,7 @@ void Sequencer::CloseMidiOutputs() {
             m_midi.MidiOutClose(closing[i]);
         FreeCallbackData(m_outRecords[i]);
         m_outRecords[i] = nullptr;
+        m_outLost[i] = false;
     }
 }
 
@@ -258,7 +262,9 @@ int Sequencer::SeqSuspendMidi(int close, MidiDeviceTable* report) {
     if (!m_opened || !m_table)
         return 0;
     if (close) {
+        m_suspended = true;
         for (int i = 0; i < kMaxMidiDevices; ++i) {
+            m_inStarted[i] = false;
             if (platform::HMIDIIN input = m_inHandles[i]) {
                 m_midi.MidiInStop(input);
                 m_midi.MidiInReset(input);
@@ -286,6 +292,7 @@ int Sequencer::SeqSuspendMidi(int close, MidiDeviceTable* report) {
         return 1;
     }
 
+    m_suspended = false;
     SeqResetMidiIn();
     auto reportFailure = [this](MidiDeviceEntry* entry, platform::MMRESULT result) {
         if (!entry)
@@ -299,11 +306,22 @@ int Sequencer::SeqSuspendMidi(int close, MidiDeviceTable* report) {
     };
     const unsigned inputs = std::min(InputCount(), static_cast<unsigned>(kMaxMidiDevices));
     for (unsigned i = 0; i < inputs; ++i) {
-        if (m_inHandles[i] || !m_inRecords[i])
+        // A device that went while open is opened by the device check when it is back.
+        if (m_inHandles[i] || !m_inRecords[i] || m_inLost[i])
             continue;
+        // Found by name: the numbers may have moved while another program had the devices.
+        // One that went meanwhile is left to the device check as well.
+        const int installed = InstalledInput(m_table->inputs[i]);
+        if (installed < 0) {
+            MarkDeviceGone(m_table->inputs[i]);
+            if (report)
+                MarkDeviceGone(report->inputs[i]);
+            m_inLost[i] = true;
+            continue;
+        }
         platform::HMIDIIN input = nullptr;
         const platform::MMRESULT result =
-            m_midi.MidiInOpen(&input, m_table->inputs[i].deviceId, MidiInThunk,
+            m_midi.MidiInOpen(&input, static_cast<platform::UINT>(installed), MidiInThunk,
                               reinterpret_cast<platform::DWORD_PTR>(m_inRecords[i]));
         if (result != platform::MMSYSERR_NOERROR || !input) {
             reportFailure(report ? &report->inputs[i] : nullptr, result);
@@ -315,10 +333,22 @@ int Sequencer::SeqSuspendMidi(int close, MidiDeviceTable* report) {
     }
     const unsigned outputs = std::min(OutputCount(), static_cast<unsigned>(kMaxMidiDevices));
     for (unsigned i = 0; i < outputs; ++i) {
-        if (m_outHandles[i].load() || !m_outRecords[i])
+        if (m_outHandles[i].load() || !m_outRecords[i] || m_outLost[i])
             continue;
+        const int installed = InstalledOutput(m_table->outputs[i]);
+        if (installed < 0) {
+            {
+                std::lock_guard lock(m_playLock);
+                MarkDeviceGone(m_table->outputs[i]);
+            }
+            if (report)
+                MarkDeviceGone(report->outputs[i]);
+            m_outLost[i] = true;
+            continue;
+        }
         platform::HMIDIOUT output = nullptr;
-        const platform::MMRESULT result = m_midi.MidiOutOpen(&output, m_table->outputs[i].deviceId);
+        const platform::MMRESULT result =
+            m_midi.MidiOutOpen(&output, static_cast<platform::UINT>(installed));
         if (result != platform::MMSYSERR_NOERROR || !output) {
             reportFailure(report ? &report->outputs[i] : nullptr, result);
             break;

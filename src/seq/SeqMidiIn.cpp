@@ -97,12 +97,16 @@ int Sequencer::SeqSetMidiKeyBindingsNotify(platform::HWND window) {
 int Sequencer::StartMidiInputs(MidiEventBuffer* buffer, bool setBuffer) {
     const unsigned inputs = std::min(InputCount(), static_cast<unsigned>(kMaxMidiDevices));
     for (unsigned i = 0; i < inputs; ++i) {
-        if (!m_inHandles[i])
-            continue;
+        // An input that went keeps its record: it records and starts when it is back.
         if (setBuffer && m_inRecords[i])
             m_inRecords[i]->buffer.store(buffer);
+        if (!m_inHandles[i]) {
+            m_inStarted[i] = m_inStarted[i] || m_inLost[i];
+            continue;
+        }
         if (const platform::MMRESULT result = m_midi.MidiInStart(m_inHandles[i]))
             return static_cast<int>(result);
+        m_inStarted[i] = true;
     }
     return 0;
 }

@@ -98,6 +98,12 @@ public:
     int SeqEnableMidiIn(int on);
     platform::LRESULT SeqSelectMidiDlgProc(platform::HWND dialog, platform::UINT message,
                                            platform::WPARAM wParam, platform::LPARAM lParam);
+    // Looks for the chosen devices among those installed now, by name (user-interface thread,
+    // on a timer): an open device that has gone is closed and shows MIDIDEV_FAILED with the
+    // service's text; one that went and whose name is back is opened again, an input started
+    // again when it had been started. Nothing happens while the devices are handed over
+    // (SeqSuspendMidi) or before SeqInitMidi. 1 when a status in the live table changed, else 0.
+    int SeqCheckMidiDevices();
     // Makes `chosen` the live table and opens its inputs (stopped unless MIDI through is on) and
     // outputs; the last steps of an accepted device selection. Every open device is closed
     // first. 1, or 0 when the live table cannot be made.
@@ -249,6 +255,12 @@ private:
     void CloseMidiOutputs();
     void OpenMidiInputs();
     void OpenMidiOutputs();
+    // The number the service gives now to the device of `entry`'s name, or -1 when none has it;
+    // enumerates anew.
+    int InstalledInput(const MidiDeviceEntry& entry);
+    int InstalledOutput(const MidiDeviceEntry& entry);
+    // Status MIDIDEV_FAILED with the service's text for a device that is not there.
+    void MarkDeviceGone(MidiDeviceEntry& entry);
     bool EnsureLiveTable();
     int SeqSelectMidiDevices(int force);
     // False when a chosen device is not installed; `missing` names the last such one.
@@ -356,6 +368,12 @@ private:
     std::atomic<platform::HMIDIOUT> m_outHandles[kMaxMidiDevices] = {};
     SeqCallbackData* m_inRecords[kMaxMidiDevices] = {};
     SeqCallbackData* m_outRecords[kMaxMidiDevices] = {};
+    // Devices that went while open: closed, their callback records kept for their return.
+    bool m_inLost[kMaxMidiDevices] = {};
+    bool m_outLost[kMaxMidiDevices] = {};
+    // Inputs started since they were opened (a returning one is started again).
+    bool m_inStarted[kMaxMidiDevices] = {};
+    bool m_suspended = false; // handed over by SeqSuspendMidi(1)
     // The two work tables of a running selection (null outside one).
     MidiDeviceTable* m_iniTable = nullptr;
     MidiDeviceTable* m_enumTable = nullptr;

@@ -110,6 +110,7 @@ int CMainFrame::OnCreate() {
     CreateMenus();
     if (!StartSequencer())
         return -1;
+    StartMidiDeviceWatch();
     return 0;
 }
 

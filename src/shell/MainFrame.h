@@ -184,6 +184,8 @@ private:
     bool m_toolTips = true;
     bool m_sequencerStarted = false;
     void RegisterMidiCommands();
+    // Starts the timer on which chosen MIDI devices that went or came back are noticed.
+    void StartMidiDeviceWatch();
     ShellMidi* m_shellMidi = nullptr;
     std::unique_ptr<MidiHandoverHost> m_midiHost;
     std::unique_ptr<MidiHandover> m_handover;

@@ -15,7 +15,8 @@ namespace {
 
 // The program's own message: reopen the handed-over devices (wParam 0).
 constexpr fw::UINT WM_RESUMEMIDI = platform::WM_USER + 8;
-constexpr fw::UINT kDebounceTimer = 0x4D49; // "MI"
+constexpr fw::UINT kDebounceTimer = 0x4D49;    // "MI"
+constexpr fw::UINT kDeviceWatchTimer = 0x4D57; // "MW"
 
 class FrameMidiHost final : public MidiHandoverHost {
 public:
@@ -97,9 +98,17 @@ fw::LRESULT CMainFrame::OnResumeMidi(fw::WPARAM wParam, fw::LPARAM) {
     return m_handover->OnResumeMidi(wParam);
 }
 
+void CMainFrame::StartMidiDeviceWatch() {
+    SetTimer(kDeviceWatchTimer, kMidiDeviceWatchMs);
+}
+
 void CMainFrame::OnTimer(fw::UINT id) {
     if (id == kDebounceTimer) {
         m_handover->OnDebounceElapsed();
+        return;
+    }
+    if (id == kDeviceWatchTimer) {
+        m_handover->OnDeviceWatch();
         return;
     }
     fw::MainFrame::OnTimer(id);

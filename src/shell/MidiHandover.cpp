@@ -91,6 +91,15 @@ void MidiHandover::OnMidiDevices() {
     SetMidiStatus(record->devices, kMidiStatusCountOpen);
 }
 
+void MidiHandover::OnDeviceWatch() {
+    if (m_handedOver)
+        return;
+    if (!m_midi.CheckMidiDevices())
+        return;
+    if (MidiSettings* record = m_host.RefreshMidiRecord())
+        SetMidiStatus(record->devices, kMidiStatusCountOpen);
+}
+
 void MidiHandover::GiveKeyBindings(MidiSettings& record) {
     m_midi.SetMidiKeyBindings(&record.keyBindings);
     m_midi.SetMidiKeyBindingsNotify(

@@ -19,6 +19,9 @@
 struct MidiSettings;
 
 inline constexpr unsigned kActivationDebounceMs = 150;
+// How often the chosen devices are looked for, so that one unplugged (or a JACK server that
+// stopped) shows in the pane and one plugged in again is opened again.
+inline constexpr unsigned kMidiDeviceWatchMs = 1000;
 
 // The program's side: the main frame in the program, a recording fake in tests.
 class MidiHandoverHost {
@@ -56,6 +59,9 @@ public:
     platform::LRESULT OnResumeMidi(platform::WPARAM wParam);
     // The device command: the library's device dialog, then the devices opened again.
     void OnMidiDevices();
+    // The device-watch timer: the library closes chosen devices that went and reopens those
+    // back, and the pane shows what is open. Nothing while the devices are handed over.
+    void OnDeviceWatch();
 
     // Gives the record's key bindings to the library with the key-binding window when they are
     // enabled, else none.

@@ -9,6 +9,9 @@ int MavonSeqMidi::InitMidi(int forceDialog) {
 int MavonSeqMidi::SuspendMidi(int close, MidiDeviceTable* report) {
     return SeqSuspendMidi(close, report);
 }
+int MavonSeqMidi::CheckMidiDevices() {
+    return SeqCheckMidiDevices();
+}
 int MavonSeqMidi::ResetMidiIn() {
     return SeqResetMidiIn();
 }

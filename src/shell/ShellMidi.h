@@ -18,6 +18,8 @@ public:
     virtual int InitMidi(int forceDialog) = 0;
     virtual int SuspendMidi(int close, MidiDeviceTable* report) = 0;
     virtual int ResetMidiIn() = 0;
+    // Closes chosen devices that went and reopens those back; 1 when a status changed.
+    virtual int CheckMidiDevices() = 0;
     virtual int EnableMidiIn(int on) = 0;
     virtual int ClearTimers() = 0;
     virtual int SetMidiKeyBindings(MidiKeyBindings* bindings) = 0;
@@ -37,6 +39,7 @@ public:
     int InitMidi(int forceDialog) override;
     int SuspendMidi(int close, MidiDeviceTable* report) override;
     int ResetMidiIn() override;
+    int CheckMidiDevices() override;
     int EnableMidiIn(int on) override;
     int ClearTimers() override;
     int SetMidiKeyBindings(MidiKeyBindings* bindings) override;

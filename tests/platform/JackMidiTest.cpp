@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -182,6 +183,93 @@ TEST_F(JackMidiTest, OutputIsPlayedOnePeriodAfterItsSendInOrder) {
     EXPECT_EQ(m_midi->MidiOutClose(out), MMSYSERR_NOERROR);
 }
 
+// What an input callback sends on (MIDI through) is already a period behind the keyboard: it
+// goes out at the first frame of the next cycle, not one period after its send. The callback
+// takes a third of a period before it sends, so that one period after the send lies well inside
+// the next cycle.
+TEST_F(JackMidiTest, ThroughFromAnInputCallbackGoesOutAtTheNextCyclesFirstFrame) {
+    JackTestClient keys("mavon-test-keys", JackTestClient::Role::Keyboard);
+    JackTestClient synth("mavon-test-synth", JackTestClient::Role::Synthesiser);
+    ASSERT_TRUE(keys.Ok() && synth.Ok());
+    const int input = FindDevice(*m_midi, true, keys.PortName());
+    const int output = FindDevice(*m_midi, false, synth.PortName());
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    struct Through {
+        MidiDeviceService* midi = nullptr;
+        HMIDIOUT out = nullptr;
+        std::chrono::microseconds delay{0};
+        std::mutex mutex;
+        std::vector<jack_time_t> sentUs;
+        static void Callback(HMIDIIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
+            if (msg != MIM_DATA)
+                return;
+            auto* self = reinterpret_cast<Through*>(instance);
+            std::lock_guard lock(self->mutex);
+            if (p1 != kJackPrimer) {
+                std::this_thread::sleep_for(self->delay);
+                self->sentUs.push_back(jack_get_time());
+            }
+            self->midi->MidiOutShortMsg(self->out, static_cast<DWORD>(p1));
+        }
+    } through;
+    through.midi = m_midi.get();
+    through.delay =
+        std::chrono::microseconds(1'000'000ull * synth.Period() / synth.SampleRate() / 3);
+    ASSERT_EQ(m_midi->MidiOutOpen(&through.out, static_cast<UINT>(output)), MMSYSERR_NOERROR);
+    HMIDIIN in = nullptr;
+    ASSERT_EQ(m_midi->MidiInOpen(&in, static_cast<UINT>(input), &Through::Callback,
+                                 reinterpret_cast<DWORD_PTR>(&through)),
+              MMSYSERR_NOERROR);
+    ASSERT_EQ(m_midi->MidiInStart(in), MMSYSERR_NOERROR);
+    ASSERT_TRUE(Prime([&] { keys.Play(kJackPrimer); }, [&] { return synth.Primed(); }));
+    synth.Forget();
+
+    const std::vector<DWORD> played{0x643C90, 0x003C80, 0x503E90, 0x003E80};
+    for (DWORD m : played) {
+        keys.Play(m);
+        ASSERT_TRUE(keys.Settle());
+    }
+    ASSERT_TRUE(WaitFor([&] { return synth.Received().size() >= played.size(); }));
+    EXPECT_EQ(synth.Received(), played);
+    const std::vector<JackTestClient::Arrival> arrivals = synth.Arrivals();
+    std::lock_guard lock(through.mutex);
+    ASSERT_EQ(through.sentUs.size(), arrivals.size());
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(arrivals[i].frame, 0u);
+        // Two thirds of a period after the send, give or take the shaking of the server's clock
+        // (an eighth of a period is far above that); one period after it, as a sequenced
+        // message is placed, would be too late.
+        EXPECT_LE(arrivals[i].timeUs + arrivals[i].periodUs / 4,
+                  through.sentUs[i] + arrivals[i].periodUs);
+    }
+    EXPECT_EQ(m_midi->MidiInClose(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(m_midi->MidiOutClose(through.out), MMSYSERR_NOERROR);
+}
+
+// The last messages before a close are heard once: the port's buffer is cleared until the port
+// has gone, so the ports connected to it do not get them again in the cycles in between.
+TEST_F(JackMidiTest, AClosedOutputsLastMessagesAreHeardOnce) {
+    JackTestClient synth("mavon-test-synth", JackTestClient::Role::Synthesiser);
+    ASSERT_TRUE(synth.Ok());
+    const int device = FindDevice(*m_midi, false, synth.PortName());
+    ASSERT_GE(device, 0);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        HMIDIOUT out = nullptr;
+        ASSERT_EQ(m_midi->MidiOutOpen(&out, static_cast<UINT>(device)), MMSYSERR_NOERROR);
+        ASSERT_TRUE(Prime([&] { m_midi->MidiOutShortMsg(out, kJackPrimer); },
+                          [&] { return synth.Primed(); }));
+        synth.Forget();
+        ASSERT_EQ(m_midi->MidiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
+        ASSERT_TRUE(WaitFor([&] { return !synth.Received().empty(); }));
+        ASSERT_EQ(m_midi->MidiOutClose(out), MMSYSERR_NOERROR);
+        std::this_thread::sleep_for(100ms); // some cycles of the synthesiser
+        EXPECT_EQ(synth.Received(), std::vector<DWORD>{0x643C90});
+    }
+}
+
 // Input time stamps come from the events' frames, not from when the cycle was processed.
 TEST_F(JackMidiTest, InputTimeStampsFollowTheFramesOfTheEvents) {
     JackTestClient keys("mavon-test-keys", JackTestClient::Role::Keyboard);
@@ -251,14 +339,18 @@ TEST_F(JackMidiTest, KeyboardVanishingWhileOpenStopsInputAndCloseStillWorks) {
 // A server that goes away leaves the service without devices: sends and opens fail with
 // MMSYSERR_NODRIVER or a bad device number, and handles still close. The server is a private
 // one, so the fixture's server stays up for the other tests; no client of the fixture's server
-// may be open meanwhile (libjack serves one server per process).
+// may be open meanwhile (libjack serves one server per process). Its name is the fixture's with
+// "-gone": one name per build folder, so even a server that had to be killed leaves no more than
+// one slot of JACK's registry taken, which the next start of that name takes back.
 TEST(JackServerTest, ServerGoingAwayLeavesNoDevicesAndHandlesStillClose) {
     if (!std::getenv("JACK_DEFAULT_SERVER"))
         GTEST_SKIP() << "JACK_DEFAULT_SERVER is not set; ctest starts the server";
-    const std::string name = "mavon-gone-" + std::to_string(::getpid());
+    const std::string name = std::string(std::getenv("JACK_DEFAULT_SERVER")) + "-gone";
     const std::string state = "/tmp/" + name;
     const std::string script = std::string("bash ") + MAVON_JACK_SERVER_SCRIPT + " ";
     const std::string stop = script + "stop " + name + " " + state + " >/dev/null";
+    // While clients of it are open: they need their files in /dev/shm to close.
+    const std::string stopKeepingFiles = script + "stop " + name + " " + state + " keep >/dev/null";
     ASSERT_EQ(std::system((script + "start " + name + " " + state + " >/dev/null").c_str()), 0);
     struct Stopper {
         const std::string& command;
@@ -278,16 +370,44 @@ TEST(JackServerTest, ServerGoingAwayLeavesNoDevicesAndHandlesStillClose) {
     ASSERT_EQ(midi->MidiOutOpen(&out, static_cast<UINT>(device)), MMSYSERR_NOERROR);
     EXPECT_EQ(midi->MidiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
 
-    ASSERT_EQ(std::system(stop.c_str()), 0);
+    ASSERT_EQ(std::system(stopKeepingFiles.c_str()), 0);
     EXPECT_TRUE(WaitFor([&] { return midi->MidiOutShortMsg(out, 0x003C80) == MMSYSERR_NODRIVER; }));
     EXPECT_EQ(midi->MidiOutReset(out), MMSYSERR_NODRIVER);
     EXPECT_EQ(midi->OutputCount(), 0u);
     EXPECT_EQ(midi->InputCount(), 0u);
     HMIDIOUT again = nullptr;
     EXPECT_EQ(midi->MidiOutOpen(&again, 0), MMSYSERR_BADDEVICEID);
+    EXPECT_NE(midi->MidiInErrorText(MMSYSERR_NODRIVER).find("JACK server"), std::string::npos);
+    EXPECT_EQ(midi->MidiOutClose(out), MMSYSERR_NOERROR);
+    synth.reset();
+
+    // A server of the same name again: with every handle closed, the lists find its ports.
+    ASSERT_EQ(std::system((script + "start " + name + " " + state + " >/dev/null").c_str()), 0);
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    synth = std::make_unique<JackTestClient>("mavon-test-synth", JackTestClient::Role::Synthesiser);
+    ::setenv("JACK_DEFAULT_SERVER", fixture.c_str(), 1);
+    ASSERT_TRUE(synth->Ok());
+    ASSERT_TRUE(WaitFor([&] { return FindDevice(*midi, false, synth->PortName()) >= 0; }));
+    device = FindDevice(*midi, false, synth->PortName());
+    ASSERT_EQ(midi->MidiOutOpen(&out, static_cast<UINT>(device)), MMSYSERR_NOERROR);
+    ASSERT_TRUE(
+        Prime([&] { midi->MidiOutShortMsg(out, kJackPrimer); }, [&] { return synth->Primed(); }));
+    EXPECT_EQ(midi->MidiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitFor([&] { return !synth->Received().empty(); }));
+    EXPECT_EQ(synth->Received(), std::vector<DWORD>{0x643C90});
     EXPECT_EQ(midi->MidiOutClose(out), MMSYSERR_NOERROR);
     synth.reset();
     midi.reset(); // and no hang on the way out
+    ASSERT_EQ(std::system(stop.c_str()), 0);
+
+    // Stopping it left nothing of its clients in /dev/shm (their semaphores outlive a server
+    // that goes first).
+    const std::string prefix = "jack_sem." + std::to_string(::getuid()) + "_" + name + "_";
+    std::vector<std::string> left;
+    for (const auto& file : std::filesystem::directory_iterator("/dev/shm"))
+        if (file.path().filename().string().rfind(prefix, 0) == 0)
+            left.push_back(file.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 } // namespace

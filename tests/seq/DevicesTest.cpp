@@ -747,3 +747,70 @@ TEST(SeqDevices, SuspendReportsAndReopens) {
     EXPECT_EQ(rig.Seq().SeqResetMidiIn(), 1);
     EXPECT_EQ(rig.Seq().SeqResetMidiOut(), 1);
 }
+
+// A chosen device that goes while open is closed and shows as failed; when a device of its name
+// is back, wherever the list puts it, it is opened again, and an input that had been started is
+// started again.
+TEST(SeqDevices, ADeviceThatGoesIsClosedAndOpenedAgainWhenItIsBack) {
+    RecordingMessageHook hook;
+    ScriptedDialogHost dialogs;
+    Folder folder;
+    folder.WriteIni("[MIDI Input Devices]\n0=A\n1=B\n[MIDI Output Devices]\n0=X\n");
+    Rig rig(folder, {{"A", "B"}, {"X"}});
+    ASSERT_EQ(rig.Seq().SeqInitMidi(0), 1);
+    rig.Seq().SeqCaptureOn(FakeWindow(1)); // starts the inputs; through goes to X
+    EXPECT_EQ(rig.Seq().SeqCheckMidiDevices(), 0);
+
+    // A and X unplugged; B keeps its place.
+    rig.h.midi.SetDevices({"", "B"}, {});
+    EXPECT_EQ(rig.Seq().SeqCheckMidiDevices(), 1);
+    MidiDeviceTable table = rig.Table();
+    EXPECT_EQ(table.inputs[0].status, MIDIDEV_FAILED);
+    EXPECT_STREQ(table.inputs[0].text, "The MIDI device is not available.");
+    EXPECT_EQ(table.inputs[1].status, MIDIDEV_OPENED);
+    EXPECT_EQ(table.outputs[0].status, MIDIDEV_FAILED);
+    EXPECT_EQ(rig.Seq().SeqCheckMidiDevices(), 0); // nothing new
+    EXPECT_TRUE(rig.h.midi.Inject(1, Msg(0x90, 60, 1)));
+
+    // Back, A at another place.
+    rig.h.midi.SetDevices({"", "B", "A"}, {"X"});
+    EXPECT_EQ(rig.Seq().SeqCheckMidiDevices(), 1);
+    table = rig.Table();
+    EXPECT_EQ(table.inputs[0].status, MIDIDEV_OPENED);
+    EXPECT_STREQ(table.inputs[0].text, "Opened");
+    EXPECT_EQ(table.outputs[0].status, MIDIDEV_OPENED);
+    rig.h.TakeSent();                                    // the reset of reopening
+    EXPECT_TRUE(rig.h.midi.Inject(2, Msg(0x90, 62, 1))); // started again
+    EXPECT_EQ(rig.h.TakeSent().size(), 1u);              // and through-routed to X again
+    EXPECT_TRUE(hook.Messages().empty());                // the pane says it, no message box
+}
+
+// While handed over nothing is looked for; a device that went meanwhile is not reopened in its
+// old place by the return but waits for its name like the others.
+TEST(SeqDevices, ADeviceThatGoesWhileHandedOverIsFoundByItsName) {
+    RecordingMessageHook hook;
+    ScriptedDialogHost dialogs;
+    Folder folder;
+    folder.WriteIni("[MIDI Input Devices]\n0=A\n1=B\n[MIDI Output Devices]\n0=X\n");
+    Rig rig(folder, {{"A", "B"}, {"X"}});
+    ASSERT_EQ(rig.Seq().SeqInitMidi(0), 1);
+    MidiDeviceTable report = rig.Table();
+    ASSERT_EQ(rig.Seq().SeqSuspendMidi(1, &report), 1);
+    rig.h.midi.SetDevices({"B"}, {"X"}); // A gone, B moved up into A's place
+    EXPECT_EQ(rig.Seq().SeqCheckMidiDevices(), 0);
+
+    ASSERT_EQ(rig.Seq().SeqSuspendMidi(0, &report), 1);
+    EXPECT_EQ(report.inputs[0].status, MIDIDEV_FAILED);
+    EXPECT_EQ(report.inputs[1].status, MIDIDEV_OPENED);
+    EXPECT_EQ(report.outputs[0].status, MIDIDEV_OPENED);
+    EXPECT_EQ(rig.Table().inputs[0].status, MIDIDEV_FAILED);
+    rig.Seq().SeqCaptureOn(FakeWindow(1));
+    rig.h.TakeSent();
+    EXPECT_TRUE(rig.h.midi.Inject(0, Msg(0x90, 60, 1))); // B, through its own entry
+    EXPECT_EQ(rig.h.TakeSent().size(), 1u);
+
+    rig.h.midi.SetDevices({"B", "A"}, {"X"});
+    EXPECT_EQ(rig.Seq().SeqCheckMidiDevices(), 1);
+    EXPECT_EQ(rig.Table().inputs[0].status, MIDIDEV_OPENED);
+    EXPECT_TRUE(rig.h.midi.Inject(1, Msg(0x90, 61, 1)));
+}

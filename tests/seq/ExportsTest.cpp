@@ -1,4 +1,4 @@
-// The built MavonSeq.so: its file name, its 40 exported functions and nothing else, and the
+// The built MavonSeq.so: its file name, its 41 exported functions and nothing else, and the
 // values the process-wide instance starts with.
 
 #include "seq/MavonSeq.h"
@@ -27,6 +27,7 @@ const std::vector<std::string> kExports = {
     "SeqCloseMidi",
     "SeqGetMidiDevices",
     "SeqSuspendMidi",
+    "SeqCheckMidiDevices",
     "SeqResetMidiIn",
     "SeqResetMidiOut",
     "SeqEnableMidiIn",
@@ -108,7 +109,7 @@ TEST(SeqExports, TheLibraryExportsTheSeqFunctionsAndNothingElse) {
 
     const std::set<std::string> defined = DefinedDynamicSymbols(path);
     const std::set<std::string> expected(kExports.begin(), kExports.end());
-    ASSERT_EQ(expected.size(), 40u);
+    ASSERT_EQ(expected.size(), 41u);
     EXPECT_EQ(defined, expected);
 
     ::setenv("MAVON_MIDI_BACKEND", "none", 1);

@@ -211,3 +211,122 @@ TEST_F(SeqJackTest, SurvivesTheKeyboardLeavingDuringARecording) {
     EXPECT_TRUE(m_hook.Messages().empty());
     EXPECT_EQ(Seq().SeqCloseMidi(), 1);
 }
+
+// The keyboard's client leaves: the check closes its input and shows it failed. A client of the
+// same name comes back: the input is opened and connected again, started as it was, and what it
+// plays is captured and routed through to the synthesiser again.
+TEST_F(SeqJackTest, AKeyboardThatLeavesAndComesBackIsConnectedAgain) {
+    ASSERT_EQ(Seq().SeqInitMidi(0), 1);
+    SetMetronome(Seq(), Quiet());
+    Seq().SeqSetMidiThru(1, 1, 0);
+    Seq().SeqCaptureOn(FakeWindow(1));
+    ASSERT_TRUE(PrimeInput());
+    EXPECT_EQ(Seq().SeqCheckMidiDevices(), 0);
+
+    m_keys.reset();
+    EXPECT_EQ(Seq().SeqCheckMidiDevices(), 1);
+    MidiDeviceTable table{};
+    Seq().SeqGetMidiDevices(&table);
+    EXPECT_EQ(table.inputs[0].status, MIDIDEV_FAILED);
+    EXPECT_EQ(table.outputs[0].status, MIDIDEV_OPENED);
+
+    m_keys = std::make_unique<JackTestClient>("seq-keys", JackTestClient::Role::Keyboard);
+    ASSERT_TRUE(m_keys->Ok());
+    EXPECT_EQ(Seq().SeqCheckMidiDevices(), 1);
+    Seq().SeqGetMidiDevices(&table);
+    EXPECT_EQ(table.inputs[0].status, MIDIDEV_OPENED);
+    m_poster.Clear();
+    ASSERT_TRUE(PrimeInput());
+    ASSERT_TRUE(PrimeOutput());
+    m_keys->Play(Msg(0x90, 64, 90));
+    ASSERT_TRUE(WaitFor([&] { return !m_synth->Received().empty(); }));
+    EXPECT_EQ(m_synth->Received(), (std::vector<std::uint32_t>{Msg(0x90, 64, 90)}));
+}
+
+// The JACK server stops while the chosen devices are open: the check shows them failed with a
+// text that names the server. A server of the same name starts again: the check opens the same
+// ports again and through-routing reaches the synthesiser. A private server, as no client of
+// the fixture's server may be open meanwhile (libjack serves one server per process).
+TEST(SeqJackServerTest, DevicesComeBackWithAServerOfTheSameName) {
+    if (!std::getenv("JACK_DEFAULT_SERVER"))
+        GTEST_SKIP() << "JACK_DEFAULT_SERVER is not set; ctest starts the server";
+    const std::string fixture = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string name = fixture + "-seq-gone";
+    const std::string state = "/tmp/" + name;
+    const std::string script = std::string("bash ") + MAVON_JACK_SERVER_SCRIPT + " ";
+    const std::string start = script + "start " + name + " " + state + " >/dev/null";
+    const std::string stop = script + "stop " + name + " " + state + " >/dev/null";
+    const std::string stopKeepingFiles = script + "stop " + name + " " + state + " keep >/dev/null";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    struct Stopper {
+        const std::string& command;
+        ~Stopper() { (void)std::system(command.c_str()); }
+    } stopper{stop};
+    char pattern[] = "/tmp/mavonseq-jack-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    struct Remover {
+        const std::string& folder;
+        ~Remover() { std::filesystem::remove_all(folder); }
+    } remover{folder};
+
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    auto keys = std::make_unique<JackTestClient>("seq-keys", JackTestClient::Role::Keyboard);
+    auto synth = std::make_unique<JackTestClient>("seq-synth", JackTestClient::Role::Synthesiser);
+    auto timer = platform::CreateSystemTimerService();
+    auto midi = platform::CreateMidiDeviceService("jack");
+    ::setenv("JACK_DEFAULT_SERVER", fixture.c_str(), 1);
+    ASSERT_TRUE(keys->Ok() && synth->Ok());
+    ASSERT_NE(midi, nullptr);
+    std::ofstream(folder + "/MavonSeq.INI")
+        << "[MIDI Input Devices]\n0=" << keys->PortName()
+        << "\n[MIDI Output Devices]\n0=" << synth->PortName() << "\n";
+    RecordingPoster poster;
+    RecordingSound sound;
+    testing_support::RecordingMessageHook hook;
+    seq::Sequencer sequencer(
+        seq::SeqServices{*timer, *midi, poster, sound, folder + "/MavonSeq.so"});
+    struct Stop {
+        seq::Sequencer& s;
+        ~Stop() { s.Shutdown(); }
+    } shutdown{sequencer};
+    ASSERT_EQ(sequencer.SeqInitMidi(0), 1);
+    sequencer.SeqSetMidiThru(1, 1, 0);
+    sequencer.SeqCaptureOn(FakeWindow(1));
+
+    ASSERT_EQ(std::system(stopKeepingFiles.c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] { return sequencer.SeqCheckMidiDevices() == 1; }));
+    MidiDeviceTable table{};
+    sequencer.SeqGetMidiDevices(&table);
+    EXPECT_EQ(table.inputs[0].status, MIDIDEV_FAILED);
+    EXPECT_EQ(table.outputs[0].status, MIDIDEV_FAILED);
+    EXPECT_STREQ(table.inputs[0].text, "The JACK server is not running.");
+    keys.reset();
+    synth.reset();
+
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    keys = std::make_unique<JackTestClient>("seq-keys", JackTestClient::Role::Keyboard);
+    synth = std::make_unique<JackTestClient>("seq-synth", JackTestClient::Role::Synthesiser);
+    ::setenv("JACK_DEFAULT_SERVER", fixture.c_str(), 1);
+    ASSERT_TRUE(keys->Ok() && synth->Ok());
+    ASSERT_TRUE(WaitFor([&] {
+        sequencer.SeqCheckMidiDevices();
+        sequencer.SeqGetMidiDevices(&table);
+        return table.inputs[0].status == MIDIDEV_OPENED &&
+               table.outputs[0].status == MIDIDEV_OPENED;
+    }));
+    // Through-routed from the keyboard of the new server to its synthesiser.
+    ASSERT_TRUE(
+        testing_support::Prime([&] { keys->Play(kJackPrimer); }, [&] { return synth->Primed(); }));
+    synth->Forget(); // the resets of reopening
+    keys->Play(Msg(0x90, 64, 90));
+    ASSERT_TRUE(WaitFor([&] { return !synth->Received().empty(); }));
+    EXPECT_EQ(synth->Received(), (std::vector<std::uint32_t>{Msg(0x90, 64, 90)}));
+    EXPECT_TRUE(hook.Messages().empty());
+
+    sequencer.Shutdown();
+    timer.reset();
+    midi.reset();
+    keys.reset();
+    synth.reset();
+}

@@ -16,6 +16,7 @@ public:
     int InitMidi(int force) override { return m_s.SeqInitMidi(force); }
     int SuspendMidi(int close, MidiDeviceTable* r) override { return m_s.SeqSuspendMidi(close, r); }
     int ResetMidiIn() override { return m_s.SeqResetMidiIn(); }
+    int CheckMidiDevices() override { return m_s.SeqCheckMidiDevices(); }
     int EnableMidiIn(int on) override { return m_s.SeqEnableMidiIn(on); }
     int ClearTimers() override { return m_s.SeqClearTimers(); }
     int SetMidiKeyBindings(MidiKeyBindings* b) override { return m_s.SeqSetMidiKeyBindings(b); }

@@ -185,4 +185,27 @@ TEST_F(MidiHandoverTest, ThePaneFollowsTheDevicesThatCouldBeReopened) {
     EXPECT_EQ(Pane(), 0);
 }
 
+// The watch timer: the pane follows a device that went or came back, and nothing is looked for
+// while the devices are handed over.
+TEST_F(MidiHandoverTest, TheDeviceWatchShowsAChangeAndRestsWhileHandedOver) {
+    handover.OnDeviceWatch();
+    EXPECT_EQ(Take(), (Calls{"CheckMidiDevices"}));
+    EXPECT_EQ(Pane(), -1); // no change, nothing redrawn
+
+    midi.table.inputs[0].status = MIDIDEV_FAILED; // the keyboard was unplugged
+    midi.checkResult = 1;
+    handover.OnDeviceWatch();
+    EXPECT_EQ(Pane(), 4);
+    midi.table.inputs[0].status = MIDIDEV_OPENED; // and plugged in again
+    midi.checkResult = 1;
+    handover.OnDeviceWatch();
+    EXPECT_EQ(Pane(), 2);
+
+    Share(1);
+    LoseFocus();
+    Take();
+    handover.OnDeviceWatch();
+    EXPECT_EQ(Take(), Calls{});
+}
+
 } // namespace

@@ -47,6 +47,14 @@ public:
             report->outputs[i].status = close ? MIDIDEV_CLOSED : MIDIDEV_OPENED;
         return 1;
     }
+    // Answers `checkResult` once, then 0 again.
+    int checkResult = 0;
+    int CheckMidiDevices() override {
+        calls.push_back("CheckMidiDevices");
+        const int result = checkResult;
+        checkResult = 0;
+        return result;
+    }
     int ResetMidiIn() override {
         calls.push_back("ResetMidiIn");
         return 1;

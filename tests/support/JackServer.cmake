@@ -26,7 +26,7 @@ add_test(NAME jack_server_stop
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/jack-server.sh stop ${MAVON_JACK_SERVER_NAME}
                  ${_mavon_jack_state})
 set_tests_properties(jack_server_stop PROPERTIES FIXTURES_CLEANUP jack_server LABELS midi
-                                                 TIMEOUT 30)
+                                                 TIMEOUT 40)
 
 function(mavon_add_midi_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -81,6 +81,7 @@ public:
     struct Arrival {
         std::uint64_t timeUs;
         std::uint64_t periodUs;
+        std::uint32_t frame; // in its cycle
     };
 
     // Frames per cycle and per second of the server.
@@ -139,7 +140,7 @@ public:
                 m_primed = true;
             } else {
                 m_received.push_back(message);
-                m_arrivals.push_back({record.timeUs, record.periodUs});
+                m_arrivals.push_back({record.timeUs, record.periodUs, record.frame});
             }
         }
         return m_received;
@@ -173,7 +174,7 @@ private:
     struct Record {
         unsigned char length;
         unsigned char bytes[3];
-        std::uint32_t frame;    // keyboard: offset in its cycle
+        std::uint32_t frame;    // offset in its cycle
         std::uint64_t timeUs;   // synthesiser: Arrival
         std::uint64_t periodUs; // synthesiser: Arrival
     };
@@ -208,6 +209,7 @@ private:
             std::copy(event.buffer, event.buffer + event.size, record.bytes);
             record.periodUs = nextUs - cycleUs;
             record.timeUs = cycleUs + event.time * record.periodUs / frames;
+            record.frame = event.time;
             jack_ringbuffer_write(self->m_ring, reinterpret_cast<const char*>(&record),
                                   sizeof record);
         }

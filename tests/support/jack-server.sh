@@ -5,12 +5,14 @@
 # clients are more than a period late is skipped for the late ones, and the MIDI events written
 # in it never reach them; synchronously the server waits (up to the client timeout) and nothing
 # is lost, so every message a test sends arrives and once a cycle has begun, every client has
-# finished the one before. Usage: jack-server.sh start|stop <server name> <state folder>
+# finished the one before. Usage: jack-server.sh start|stop <server name> <state folder> [keep]
+# ("keep": leave the files of its clients in /dev/shm, for clients still open in the caller)
 set -euo pipefail
 
 action=$1
 name=$2
 state=$3
+keep=${4:-}
 pidfile="$state/jackd.pid"
 mkdir -p "$state"
 
@@ -48,15 +50,32 @@ stop)
     if [ -f "$pidfile" ]; then
         pid=$(cat "$pidfile")
         if kill -0 "$pid" 2>/dev/null && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = jackd ]; then
+            # SIGTERM lets the server give back its slot in JACK's registry of 8 servers; a killed
+            # one keeps it until a server of the same name starts, and too many such slots make
+            # every JACK user on the machine fail with "Too many servers already active". So
+            # wait for it: it waits in turn for clients that died without closing (up to its
+            # client timeout), and a sanitizer-slowed client takes long to go.
             kill "$pid"
-            # It waits for clients that died without closing; do not wait for ever.
-            for _ in $(seq 100); do
+            for _ in $(seq 250); do
                 kill -0 "$pid" 2>/dev/null || break
                 sleep 0.1
             done
-            kill -KILL "$pid" 2>/dev/null || true
+            if kill -0 "$pid" 2>/dev/null; then
+                echo "JACK server '$name' did not stop in 25 s; killed" >&2
+                kill -KILL "$pid" 2>/dev/null || true
+            fi
+            for _ in $(seq 50); do
+                [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = jackd ] || break
+                sleep 0.1
+            done
         fi
         rm -f "$pidfile"
+    fi
+    # The semaphores and shared memory of this server's clients: those still open when it went
+    # are left behind in /dev/shm. A client of it that is still open needs them to close (libjack
+    # fails on the way out without them), so a caller with such clients keeps them for now.
+    if [ -z "$keep" ] && ! running; then
+        rm -f "/dev/shm/jack_sem.$(id -u)_${name}_"* "/dev/shm/jack_${name}_"*
     fi
     echo "JACK server '$name' stopped"
     ;;
