@@ -445,6 +445,10 @@ bool MainFrame::OnEraseMDIClient(gdi::DeviceContext&) {
     return false;
 }
 
+const gdi::Bitmap* MainFrame::GetMDIClientTile(gdi::DeviceContext&) {
+    return nullptr;
+}
+
 void MainFrame::RepaintMDIClient() {
     if (m_mdiClient) {
         m_mdiClient->Invalidate(true);

@@ -198,6 +198,10 @@ public:
     virtual void OnActivateApp(bool active);
     // Paints the MDI area's background; answers whether it painted. Default: nothing.
     virtual bool OnEraseMDIClient(gdi::DeviceContext& dc);
+    // A background that is one bitmap tiled from the area's top-left corner: the area tiles it
+    // itself at every size instead of asking OnEraseMDIClient again at each resize. `dc` answers
+    // the device's capabilities. Default: none (null). The bitmap stays the frame's.
+    virtual const gdi::Bitmap* GetMDIClientTile(gdi::DeviceContext& dc);
     // Asks the MDI area to repaint its background (through OnEraseMDIClient).
     void RepaintMDIClient();
 

@@ -463,11 +463,24 @@ public:
     }
     void Forget() { m_frame = nullptr; }
 
-    // The background comes from the main frame's drawing, made at the area's size.
-    void RepaintBackground() {
-        if (!m_frame || !m_frame->IsAlive()) {
+    // The background comes from the main frame's drawing, made at the area's size, or from its
+    // tile, which Qt repeats at any size. A resize needs a new drawing only without a tile.
+    void RepaintBackground(bool resized = false) {
+        if (!m_frame || !m_frame->IsAlive() || (resized && m_tiled)) {
             return;
         }
+        {
+            auto probe = gdi::CreateBitmap(1, 1, 32);
+            gdi::DeviceContext caps(*probe);
+            if (const gdi::Bitmap* tile = m_frame->GetMDIClientTile(caps)) {
+                const QImage image(reinterpret_cast<const uchar*>(tile->Bits()), tile->Width(),
+                                   tile->Height(), tile->Width() * 4, QImage::Format_RGB32);
+                setBackground(QBrush(QPixmap::fromImage(image.copy())));
+                m_tiled = true;
+                return;
+            }
+        }
+        m_tiled = false;
         const QSize size = viewport()->size();
         if (size.isEmpty()) {
             return;
@@ -494,11 +507,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QMdiArea::resizeEvent(event);
-        RepaintBackground();
+        RepaintBackground(true);
     }
 
 private:
     MainFrame* m_frame;
+    bool m_tiled = false;
 };
 
 class MdiClientPeer : public QtPeer {

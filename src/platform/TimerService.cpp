@@ -60,6 +60,7 @@ struct ManualTimerService::Impl {
     struct Timer {
         UINT id;
         std::uint64_t deadline;
+        std::uint64_t last; // deadline of the last call, or the start
         UINT period;
         bool periodic;
         bool firing; // a one-shot whose callback runs now
@@ -94,8 +95,9 @@ UINT ManualTimerService::SetEvent(UINT delayMs, UINT, TimerCallback callback, DW
     while (id == 0 || m_impl->Find(id) != m_impl->timers.end())
         ++id;
     m_impl->nextId = id + 1;
-    m_impl->timers.push_back({id, m_impl->now + delayMs, delayMs, (flags & TIME_PERIODIC) != 0,
-                              false, callback, user, m_impl->nextOrder++});
+    m_impl->timers.push_back({id, m_impl->now + delayMs, m_impl->now, delayMs,
+                              (flags & TIME_PERIODIC) != 0, false, callback, user,
+                              m_impl->nextOrder++});
     return id;
 }
 
@@ -122,6 +124,15 @@ MMRESULT ManualTimerService::GetDevCaps(TimeCaps* caps) {
     return FillCaps(caps);
 }
 
+MMRESULT ManualTimerService::SetNextDeadline(UINT id, UINT periods) {
+    std::lock_guard lock(m_impl->mutex);
+    auto it = m_impl->Find(id);
+    if (id == 0 || it == m_impl->timers.end() || !it->periodic)
+        return MMSYSERR_INVALPARAM;
+    it->deadline = it->last + std::uint64_t{std::max(periods, 1u)} * it->period;
+    return MMSYSERR_NOERROR;
+}
+
 std::uint64_t ManualTimerService::NowMs() {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->now;
@@ -145,6 +156,7 @@ void ManualTimerService::Advance(std::uint64_t ms) {
         const UINT id = due->id;
         const TimerCallback callback = due->callback;
         const DWORD_PTR user = due->user;
+        due->last = due->deadline;
         if (due->periodic)
             due->deadline += due->period;
         else
@@ -218,8 +230,9 @@ public:
         m_nextId = id + 1;
         const std::int64_t period = std::int64_t{delayMs} * 1'000'000;
         try {
-            m_timers.push_back({id, NowNs() + period, period, (flags & TIME_PERIODIC) != 0, false,
-                                callback, user, m_nextOrder++});
+            const std::int64_t now = NowNs();
+            m_timers.push_back({id, now + period, now, period, (flags & TIME_PERIODIC) != 0,
+                                false, callback, user, m_nextOrder++});
         } catch (...) {
             return 0;
         }
@@ -255,12 +268,26 @@ public:
 
     MMRESULT GetDevCaps(TimeCaps* caps) override { return FillCaps(caps); }
 
+    MMRESULT SetNextDeadline(UINT id, UINT periods) override {
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = Find(id);
+            if (id == 0 || it == m_timers.end() || !it->periodic)
+                return MMSYSERR_INVALPARAM;
+            it->deadline = it->last + std::int64_t{std::max(periods, 1u)} * it->period;
+        }
+        // The timer thread may be waiting for a later deadline.
+        m_wake.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
     std::uint64_t NowMs() override { return static_cast<std::uint64_t>(NowNs() / 1'000'000); }
 
 private:
     struct Timer {
         UINT id;
         std::int64_t deadline; // ns on the steady clock
+        std::int64_t last;     // deadline of the last call, or the start
         std::int64_t period;
         bool periodic;
         bool firing; // a one-shot whose callback runs now
@@ -315,6 +342,7 @@ private:
             const UINT id = due->id;
             const TimerCallback callback = due->callback;
             const DWORD_PTR user = due->user;
+            due->last = due->deadline;
             if (due->periodic) {
                 due->deadline += due->period;
                 if (now - due->deadline > kMaxCatchUpNs)

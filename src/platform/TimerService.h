@@ -48,7 +48,13 @@ public:
     virtual MMRESULT BeginPeriod(UINT periodMs) = 0;
     virtual MMRESULT EndPeriod(UINT periodMs) = 0;
     virtual MMRESULT GetDevCaps(TimeCaps* caps) = 0;
-    // Milliseconds on the service's clock (monotonic), for measuring only.
+    // Moves a periodic timer's next call to `periods` periods (at least 1) after the deadline of
+    // its last call (after its start before the first call), on the same grid: a timer with
+    // nothing to do for a while sleeps instead of waking every period. From any thread, its own
+    // callback included; never waits. MMSYSERR_INVALPARAM for an unknown id or a one-shot timer.
+    virtual MMRESULT SetNextDeadline(UINT id, UINT periods) = 0;
+    // Milliseconds on the service's clock (monotonic). Periods are whole milliseconds, so a
+    // timer set at NowMs T has its deadlines at T + P, T + 2P, ... on this count.
     virtual std::uint64_t NowMs() = 0;
 };
 
@@ -71,6 +77,7 @@ public:
     MMRESULT BeginPeriod(UINT periodMs) override;
     MMRESULT EndPeriod(UINT periodMs) override;
     MMRESULT GetDevCaps(TimeCaps* caps) override;
+    MMRESULT SetNextDeadline(UINT id, UINT periods) override;
     std::uint64_t NowMs() override;
 
     void Advance(std::uint64_t ms);

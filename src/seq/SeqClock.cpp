@@ -39,6 +39,17 @@ bool IsMuted(TrackHeader* track) {
 
 constexpr std::uint8_t kRunBits = SEQ_PLAYING | SEQ_RECORDING;
 
+// The longest sleep of the playback timer with nothing due (a recording past the song's end):
+// a few wakes a second keep the books without costing anything.
+constexpr std::uint32_t kLongestSleepMs = 250;
+
+// The clock after `periods` further periods, added one at a time as the ticks would.
+double Advanced(double clock, float ticksPerPeriod, std::uint64_t periods) {
+    for (std::uint64_t i = 0; i < periods; ++i)
+        clock = std::min(clock + ticksPerPeriod, 4294967295.0);
+    return clock;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -77,7 +88,11 @@ unsigned Sequencer::SetTempoLocked(float beatsPerMinute) {
 
 unsigned Sequencer::SeqSetTempo(float beatsPerMinute) {
     std::lock_guard lock(m_playLock);
-    return SetTempoLocked(beatsPerMinute);
+    // The periods slept so far count at the old rate; what is due is found again at the new.
+    CatchUpLocked();
+    const unsigned period = SetTempoLocked(beatsPerMinute);
+    WakeSoonLocked();
+    return period;
 }
 
 float Sequencer::SeqGetTempo() const {
@@ -117,7 +132,10 @@ float Sequencer::SeqGetFactoredTempo() const {
 unsigned Sequencer::SeqSetTicksPerQ(float ticksPerQuarter) {
     std::lock_guard lock(m_playLock);
     m_tempo.ticksPerQuarter = ticksPerQuarter;
-    return SetTempoLocked(m_tempo.beatsPerMinute);
+    CatchUpLocked();
+    const unsigned period = SetTempoLocked(m_tempo.beatsPerMinute);
+    WakeSoonLocked();
+    return period;
 }
 
 float Sequencer::SeqGetTicksPerQ() const {
@@ -187,16 +205,96 @@ bool Sequencer::StartTimerLocked(Tick tick) {
     m_timerId = id;
     m_timerPeriodBegun = m_timer.BeginPeriod(m_period) == platform::MMSYSERR_NOERROR ? m_period : 0;
     m_inCountIn = tick == Tick::CountIn;
+    m_spanActive = tick == Tick::Playback;
+    m_runPeriod = m_period;
+    m_wakeMs = m_timer.NowMs();
+    m_timerLastMs = m_wakeMs;
+    m_skipped = 0;
+    PublishSpanLocked();
     return true;
 }
 
 void Sequencer::KillTimerLocked() {
     if (m_timerId == 0)
         return;
+    // A stop or a new tempo from outside the tick finds the clock where the ticks would have
+    // left it.
+    CatchUpLocked();
     DeferKillLocked(m_timerId, m_timerPeriodBegun);
     m_timerPeriodBegun = 0;
     m_timerId = 0;
     m_inCountIn = false;
+    m_spanActive = false;
+    m_skipped = 0;
+    PublishSpanLocked();
+}
+
+void Sequencer::PublishSpanLocked() {
+    m_span.Store(ClockSpan{m_wakeMs, m_clock, m_ticksPerPeriod, m_runPeriod, m_skipped,
+                           m_spanActive ? 1u : 0u});
+}
+
+std::uint32_t Sequencer::SongTick() const {
+    const ClockSpan span = m_span.Load();
+    if (!span.active || span.skipped == 0 || span.period == 0)
+        return m_currentTick.load();
+    const std::uint64_t now = m_timer.NowMs();
+    const std::uint64_t periods =
+        std::min<std::uint64_t>(now > span.wakeMs ? (now - span.wakeMs) / span.period : 0,
+                                span.skipped);
+    return static_cast<std::uint32_t>(Advanced(span.clock, span.ticksPerPeriod, periods));
+}
+
+void Sequencer::CatchUpLocked() {
+    if (!m_spanActive || m_skipped == 0)
+        return;
+    const std::uint64_t now = m_timer.NowMs();
+    const std::uint64_t periods = std::min<std::uint64_t>(
+        now > m_wakeMs ? (now - m_wakeMs) / m_runPeriod : 0, m_skipped);
+    if (periods == 0)
+        return;
+    m_clock = Advanced(m_clock, m_ticksPerPeriod, periods);
+    m_currentTick.store(static_cast<std::uint32_t>(m_clock));
+    m_wakeMs += periods * m_runPeriod;
+    m_skipped -= static_cast<std::uint32_t>(periods);
+    PublishSpanLocked();
+}
+
+// After a change from outside the tick the timer wakes at the next period again.
+void Sequencer::WakeSoonLocked() {
+    if (!m_spanActive || m_timerId == 0)
+        return;
+    CatchUpLocked();
+    if (m_skipped == 0)
+        return;
+    m_skipped = 0;
+    m_timer.SetNextDeadline(
+        m_timerId, static_cast<platform::UINT>((m_wakeMs - m_timerLastMs) / m_runPeriod + 1));
+    PublishSpanLocked();
+}
+
+// At the end of a tick that goes on: sleep through the periods in which nothing is due. A wake
+// is needed where a note-off, a track event, a beat or a metre change falls due, and where the
+// clock's advance reaches the play end (that wake stops the run, as before).
+void Sequencer::ScheduleNextWakeLocked() {
+    if (!m_spanActive || m_timerId == 0)
+        return;
+    const bool recording = (m_state.load() & SEQ_RECORDING) != 0;
+    const std::uint32_t due = std::min({m_nextNoteOffDue, m_nextEventDue, m_nextBeat});
+    const std::uint32_t longest = std::max(1u, kLongestSleepMs / m_runPeriod);
+    std::uint32_t wake = 1; // the wake after this one sees m_clock
+    double clock = m_clock;
+    while (wake < longest && static_cast<std::uint32_t>(clock) < due) {
+        const double next = Advanced(clock, m_ticksPerPeriod, 1);
+        if (!recording && static_cast<std::uint32_t>(next) >= m_playEnd)
+            break;
+        clock = next;
+        ++wake;
+    }
+    m_skipped = wake - 1;
+    if (m_skipped > 0)
+        m_timer.SetNextDeadline(m_timerId, wake);
+    PublishSpanLocked();
 }
 
 void Sequencer::DeferKillLocked(platform::UINT id, platform::UINT period) {
@@ -287,13 +385,15 @@ int Sequencer::SeqRegisterTrackList(TrackList* list) {
 
 int Sequencer::SeqSetTime(std::uint32_t tick) {
     std::lock_guard lock(m_playLock);
+    WakeSoonLocked();
     m_clock = tick;
     m_currentTick.store(tick);
+    PublishSpanLocked();
     return 1;
 }
 
 std::uint32_t Sequencer::SeqGetTime() const {
-    return m_currentTick.load();
+    return SongTick();
 }
 
 int Sequencer::SeqStartPlay(std::uint32_t start, std::uint32_t end) {
@@ -421,7 +521,7 @@ int Sequencer::SeqStartRecord(std::uint32_t end, MidiEventBuffer* buffer) {
             record->buffer.store(buffer);
     m_state.fetch_or(SEQ_RECORDING);
     StartMidiInputs(buffer, true);
-    if (SeqStartPlay(m_currentTick.load(), end))
+    if (SeqStartPlay(SongTick(), end))
         return 1;
     // A start that failed before it could stop a run still going leaves that run playing: it
     // ends here, so nothing plays on after the failure and no note is left sounding.
@@ -499,6 +599,15 @@ void Sequencer::PlaybackTickLocked(platform::UINT id) {
         return;
     }
 
+    // This wake ends the periods slept through since the last one; each counts as a tick.
+    if (m_skipped > 0) {
+        m_clock = Advanced(m_clock, m_ticksPerPeriod, m_skipped);
+        m_currentTick.store(static_cast<std::uint32_t>(m_clock));
+    }
+    m_wakeMs += std::uint64_t{m_skipped + 1} * m_runPeriod;
+    m_timerLastMs = m_wakeMs;
+    m_skipped = 0;
+
     const std::uint32_t tick = m_currentTick.load();
     if (m_nextNoteOffDue <= tick)
         NoteOffPassLocked();
@@ -513,8 +622,11 @@ void Sequencer::PlaybackTickLocked(platform::UINT id) {
     }
     m_clock = std::min(m_clock + m_ticksPerPeriod, 4294967295.0);
     m_currentTick.store(static_cast<std::uint32_t>(m_clock));
-    if (m_currentTick.load() >= m_playEnd && !recording)
+    if (m_currentTick.load() >= m_playEnd && !recording) {
         StopPlayLocked();
+        return;
+    }
+    ScheduleNextWakeLocked();
 }
 
 void Sequencer::NoteOffPassLocked() {

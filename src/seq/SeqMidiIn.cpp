@@ -215,7 +215,7 @@ void Sequencer::SeqMidiInHandler(SeqCallbackData* record, platform::UINT message
     if (m_state.load() & SEQ_RECORDING) {
         if (MidiEventBuffer* buffer = record->buffer.load()) {
             const MidiEvent event{record->deviceId, 0,
-                                  m_currentTick.load(std::memory_order_relaxed), adjusted};
+                                  SongTick(), adjusted};
             // The buffer has one writer at a time; parallel inputs take turns.
             while (m_appendLock.test_and_set(std::memory_order_acquire))
                 ;

@@ -104,7 +104,14 @@ std::uint8_t Sequencer::SeqGetState() const {
 std::uint8_t Sequencer::SeqModState(std::uint8_t bits, int set) {
     if (set)
         return static_cast<std::uint8_t>(m_state.fetch_or(bits) | bits);
-    return static_cast<std::uint8_t>(m_state.fetch_and(static_cast<std::uint8_t>(~bits)) & ~bits);
+    const auto state =
+        static_cast<std::uint8_t>(m_state.fetch_and(static_cast<std::uint8_t>(~bits)) & ~bits);
+    // A run that loses a bit may have to end at its play end or stop: its sleeping timer wakes.
+    if (bits & (SEQ_PLAYING | SEQ_RECORDING)) {
+        std::lock_guard lock(m_playLock);
+        WakeSoonLocked();
+    }
+    return state;
 }
 
 // ---------------------------------------------------------------------------------------------

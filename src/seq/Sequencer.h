@@ -225,6 +225,15 @@ private:
     void SendInitialProgramsLocked();
     void QueueNoteOffLocked(unsigned output, std::uint32_t message, std::uint32_t due);
     void FlushQueuesLocked();
+    // The playback timer sleeps through the periods in which nothing is due; the clock still
+    // counts every period, as if each had woken the tick. These keep the books of the sleep.
+    void CatchUpLocked();
+    void WakeSoonLocked();
+    void ScheduleNextWakeLocked();
+    void PublishSpanLocked();
+    // The song position now: the clock of the last wake, advanced by the periods slept since.
+    // Any thread, without the lock.
+    std::uint32_t SongTick() const;
     void FlushClickLocked();
     void PlayTestClickLocked(unsigned deviceIndex, std::uint32_t message, std::uint16_t duration);
     void ReportFromCallback(platform::WPARAM notice);
@@ -315,6 +324,23 @@ private:
     bool m_noteOffsPending = false;
     TrackHeader* m_queues[kMaxMidiDevices] = {};
     bool m_queueFailureReported = false;
+
+    // The clock between wakes, for the readers that do not take the lock: the grid time of the
+    // last wake, the fractional clock after it and the periods the timer sleeps through next.
+    struct ClockSpan {
+        std::uint64_t wakeMs;
+        double clock;
+        float ticksPerPeriod;
+        std::uint32_t period;
+        std::uint32_t skipped;
+        std::uint32_t active; // 0: m_currentTick is the position
+    };
+    SnapshotCell<ClockSpan> m_span{ClockSpan{}};
+    bool m_spanActive = false;       // the playback tick's timer runs
+    std::uint32_t m_runPeriod = 1;   // that timer's period, ms
+    std::uint64_t m_wakeMs = 0;      // the span's start on the timer's grid
+    std::uint64_t m_timerLastMs = 0; // the timer's last call (or start) on its grid
+    std::uint32_t m_skipped = 0;     // periods after m_wakeMs before the next wake
 
     // --- Metronome state (m_playLock)
     MetronomeSettings m_metronome;

@@ -421,15 +421,31 @@ void CMainFrame::RepaintBackground() {
     RepaintMDIClient();
 }
 
-bool CMainFrame::OnEraseMDIClient(gdi::DeviceContext& dc) {
+gdi::Bitmap* CMainFrame::BackgroundTile(gdi::DeviceContext& dc) {
     const int colours = dc.GetDeviceCaps(gdi::DeviceCap::NumColors);
     const int id =
         colours != kNoColourCount && colours < kFewColours ? IDB_BACKGROUND16 : IDB_BACKGROUND;
-    std::unique_ptr<gdi::Bitmap> bitmap = gdi::LoadBitmap(id);
-    if (!bitmap)
+    if (!m_backgroundTile || m_backgroundTileId != id) {
+        m_backgroundTile = gdi::LoadBitmap(id);
+        m_backgroundTileId = id;
+    }
+    return m_backgroundTile.get();
+}
+
+bool CMainFrame::OnEraseMDIClient(gdi::DeviceContext& dc) {
+    gdi::Bitmap* tile = BackgroundTile(dc);
+    if (!tile)
         return true;
     // The surface is made at the size of the area behind the lesson frames.
-    return TileBitmap(*bitmap, dc.GetClipBox(), dc);
+    return TileBitmap(*tile, dc.GetClipBox(), dc);
+}
+
+const gdi::Bitmap* CMainFrame::GetMDIClientTile(gdi::DeviceContext& dc) {
+    const gdi::Bitmap* tile = BackgroundTile(dc);
+    // A monochrome tile takes the colours of the surface it is drawn on: not a picture of its own.
+    if (!tile || tile->IsMonochrome() || tile->Width() <= 0 || tile->Height() <= 0)
+        return nullptr;
+    return tile;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -149,6 +149,7 @@ public:
     fw::FlatComboBox* ResolutionList() const;
 
     bool OnEraseMDIClient(gdi::DeviceContext& dc) override;
+    const gdi::Bitmap* GetMDIClientTile(gdi::DeviceContext& dc) override;
 
 protected:
     void OnTimer(fw::UINT id) override;
@@ -194,4 +195,8 @@ private:
     int m_tempoFactorShown = 100;
     int m_resolutionShown = -1;
     bool m_hintShown = false;
+    // The background tile, loaded once per bitmap id.
+    gdi::Bitmap* BackgroundTile(gdi::DeviceContext& dc);
+    std::unique_ptr<gdi::Bitmap> m_backgroundTile;
+    int m_backgroundTileId = 0;
 };

@@ -522,7 +522,21 @@ int NoteGame::OnMidiInput(std::uint32_t message) {
     if (m_played[0].Count() == 0 && m_played[1].Count() == 0 && m_wrong[0].Count() == 0 &&
         m_wrong[1].Count() == 0)
         m_keysReleased = true;
+    // The chords the note changed are drawn now rather than at the next tick (up to 40 ms
+    // later), in the states whose tick would draw them; the game's timing is untouched.
+    if (TickRedrawsChords()) {
+        RedrawTargets();
+        // The tick draws an explosion frame over a redrawn target; so does this.
+        if (m_state == NOTESTATE_EXPLODING && m_countdown > 0 && m_countdown <= 10)
+            DrawBothTargets(11 - static_cast<int>(m_countdown));
+    }
     return 0;
+}
+
+bool NoteGame::TickRedrawsChords() const {
+    return m_state == NOTESTATE_WAITING || m_state == NOTESTATE_EXPLODING ||
+           m_state == NOTESTATE_COMPLETED || m_state == NOTESTATE_MISSED ||
+           m_state == NOTESTATE_BETWEEN;
 }
 
 // ---- Scoring and judging

@@ -236,6 +236,7 @@ private:
     void AddPlayTime();
     bool StartTimerAt(unsigned periodMs);
     void DrawBothTargets(int mode);
+    bool TickRedrawsChords() const;
     int WrongStaff(std::uint8_t note) const;
     void RecordHit(std::uint32_t hit);
 

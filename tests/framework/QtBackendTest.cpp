@@ -253,6 +253,51 @@ TEST_F(GuiTest, TheMdiAreasBackgroundIsTheMainFramesDrawing) {
     main->DestroyWindow();
 }
 
+// A frame whose background is one tile: the area repeats it at every size without asking for a
+// drawing again.
+class TileMainFrame : public fw::MainFrame {
+public:
+    TileMainFrame() : m_tile(gdi::CreateBitmap(7, 5, 32)) {
+        gdi::DeviceContext dc(*m_tile);
+        auto brush = gdi::CreateSolidBrush(RGB(200, 40, 10));
+        dc.FillRect(gdi::Rect{0, 0, 7, 5}, brush.get());
+        dc.SetPixel(0, 0, RGB(0, 0, 255));
+    }
+    bool OnEraseMDIClient(gdi::DeviceContext&) override {
+        ++m_erases;
+        return false;
+    }
+    const gdi::Bitmap* GetMDIClientTile(gdi::DeviceContext&) override {
+        ++m_tiles;
+        return m_tile.get();
+    }
+    std::unique_ptr<gdi::Bitmap> m_tile;
+    int m_erases = 0;
+    int m_tiles = 0;
+};
+
+TEST_F(GuiTest, ATiledBackgroundIsMadeOnceForEverySize) {
+    auto frame = std::make_unique<TileMainFrame>();
+    TileMainFrame* main = frame.get();
+    ASSERT_TRUE(main->Create("Tile", kMainMenu));
+    main->MoveWindow(0, 0, 400, 300);
+    main->ShowWindow(fw::SW_SHOW);
+    QApplication::processEvents();
+    const int tiles = main->m_tiles;
+    EXPECT_GT(tiles, 0);
+    main->MoveWindow(0, 0, 500, 360);
+    QApplication::processEvents();
+    EXPECT_EQ(main->m_tiles, tiles);
+    EXPECT_EQ(main->m_erases, 0);
+    main->RepaintMDIClient(); // asked again: the tile may have changed
+    EXPECT_EQ(main->m_tiles, tiles + 1);
+    const QImage shot = fw::QtMdiArea(*main)->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(shot.pixelColor(7 * 30, 5 * 20), QColor(0, 0, 255));
+    EXPECT_EQ(shot.pixelColor(7 * 30 + 1, 5 * 20), QColor(200, 40, 10));
+    main->DestroyWindow();
+}
+
 TEST_F(GuiTest, TheCloseBoxAsksTheFrameWhichMayCloseTheWholeDocument) {
     fw::Document* doc = m_app->OpenDocumentFile(MakeFile("a.mav"));
     fw::ChildFrame* phrase = Template(1).CreateNewFrame(doc, nullptr);

@@ -90,3 +90,28 @@ TEST(ManualTimerTest, RefusesBadRequests) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ManualTimerTest, NextDeadlineMovesOnTheTimersGrid) {
+    TickLog log;
+    const UINT id = log.Set(5, TIME_PERIODIC);
+    log.onTick = [&](UINT) {
+        if (log.timers.NowMs() == 5) {
+            EXPECT_EQ(log.timers.SetNextDeadline(id, 3), MMSYSERR_NOERROR); // 20, not 10
+        }
+    };
+    log.timers.Advance(27);
+    EXPECT_EQ(log.timers.SetNextDeadline(id, 0), MMSYSERR_NOERROR); // from outside: 25 + 5
+    log.timers.Advance(3);
+    EXPECT_EQ(log.timers.SetNextDeadline(id, 4), MMSYSERR_NOERROR); // 30 + 20
+    log.timers.Advance(25);
+    using Tick = std::pair<std::uint64_t, UINT>;
+    EXPECT_EQ(log.ticks, (std::vector<Tick>{{5, id}, {20, id}, {25, id}, {30, id}, {50, id},
+                                            {55, id}}));
+    const UINT once = log.Set(5, TIME_ONESHOT);
+    EXPECT_EQ(log.timers.SetNextDeadline(once, 2), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(log.timers.SetNextDeadline(0, 2), MMSYSERR_INVALPARAM);
+}
+
+} // namespace

@@ -109,6 +109,38 @@ TEST(SystemTimerTest, AnOverrunOnceDoesNotShiftLaterDeadlines) {
     EXPECT_LT(best, 180'000'000);
 }
 
+// A timer told from its callback to sleep for many periods keeps to it, and a later call from
+// another thread wakes it again at once.
+TEST(SystemTimerTest, NextDeadlineSleepsAndAnotherThreadWakes) {
+    auto timers = CreateSystemTimerService();
+    Ticker t;
+    t.timers = timers.get();
+    std::atomic<UINT> id{0};
+    struct Sleeper {
+        Ticker* ticker;
+        std::atomic<UINT>* id;
+        static void Callback(UINT timer, UINT msg, DWORD_PTR user, DWORD_PTR a, DWORD_PTR b) {
+            auto* self = reinterpret_cast<Sleeper*>(user);
+            Ticker::Callback(timer, msg, reinterpret_cast<DWORD_PTR>(self->ticker), a, b);
+            if (self->ticker->ticks == 1) { // a minute
+                EXPECT_EQ(self->ticker->timers->SetNextDeadline(timer, 30000), MMSYSERR_NOERROR);
+            }
+        }
+    } sleeper{&t, &id};
+    const std::int64_t start = SteadyNs();
+    id = timers->SetEvent(2, 1, &Sleeper::Callback, reinterpret_cast<DWORD_PTR>(&sleeper),
+                          TIME_PERIODIC);
+    ASSERT_NE(id.load(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return t.ticks >= 1; }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(t.ticks.load(), 1);
+    EXPECT_EQ(timers->SetNextDeadline(id, 1), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitFor([&] { return t.ticks >= 3; }));
+    EXPECT_EQ(timers->KillEvent(id), MMSYSERR_NOERROR);
+    std::lock_guard lock(t.mutex);
+    EXPECT_GE(t.times[1] - start, 30'000'000);
+}
+
 TEST(SystemTimerTest, KillWaitsForARunningCallbackAndStopsTheTimer) {
     auto timers = CreateSystemTimerService();
     Ticker t;

@@ -465,3 +465,168 @@ TEST(SeqState, ModStateChangesOnlyTheGivenBits) {
     EXPECT_EQ(h.Seq().SeqRegisterMetronomeWnd(nullptr, 1), 0);
     EXPECT_EQ(h.Seq().SeqRegisterMetronomeWnd(FakeWindow(3), 1), 1);
 }
+
+namespace {
+
+// A manual service that counts the calls of the timers set through it.
+class CountingTimer final : public platform::TimerService {
+public:
+    platform::UINT SetEvent(platform::UINT delayMs, platform::UINT resolutionMs,
+                            platform::TimerCallback callback, platform::DWORD_PTR user,
+                            platform::UINT flags) override {
+        m_targets.push_back(std::make_unique<Target>(Target{callback, user, this}));
+        return m_manual.SetEvent(delayMs, resolutionMs, Thunk,
+                                 reinterpret_cast<platform::DWORD_PTR>(m_targets.back().get()),
+                                 flags);
+    }
+    platform::MMRESULT KillEvent(platform::UINT id) override { return m_manual.KillEvent(id); }
+    platform::MMRESULT BeginPeriod(platform::UINT ms) override { return m_manual.BeginPeriod(ms); }
+    platform::MMRESULT EndPeriod(platform::UINT ms) override { return m_manual.EndPeriod(ms); }
+    platform::MMRESULT GetDevCaps(platform::TimeCaps* caps) override {
+        return m_manual.GetDevCaps(caps);
+    }
+    platform::MMRESULT SetNextDeadline(platform::UINT id, platform::UINT periods) override {
+        return m_manual.SetNextDeadline(id, periods);
+    }
+    std::uint64_t NowMs() override { return m_manual.NowMs(); }
+
+    void Advance(std::uint64_t ms) { m_manual.Advance(ms); }
+    int Calls() const { return m_calls; }
+
+private:
+    struct Target {
+        platform::TimerCallback callback;
+        platform::DWORD_PTR user;
+        CountingTimer* self;
+    };
+    static void Thunk(platform::UINT id, platform::UINT msg, platform::DWORD_PTR user,
+                      platform::DWORD_PTR dw1, platform::DWORD_PTR dw2) {
+        auto* target = reinterpret_cast<Target*>(user);
+        ++target->self->m_calls;
+        target->callback(id, msg, target->user, dw1, dw2);
+    }
+
+    platform::ManualTimerService m_manual;
+    std::vector<std::unique_ptr<Target>> m_targets;
+    int m_calls = 0;
+};
+
+struct SleepingHarness {
+    CountingTimer timer;
+    platform::LoopbackMidiService midi{{"Keys"}, {"Synth"}};
+    RecordingPoster poster;
+    RecordingSound sound;
+    seq::Sequencer sequencer{seq::SeqServices{timer, midi, poster, sound, "/opt/MavonSeq.so"}};
+    ListBuilder list;
+    TrackHeader* track = list.Track(0);
+
+    SleepingHarness() {
+        sequencer.SeqSetTempo(100); // one tick per 5-ms period
+        sequencer.InstallDeviceTable(MakeTable({"Keys"}, {"Synth"}));
+        SetMetronome(sequencer, Silent());
+        sequencer.SeqRegisterTrackList(list.List());
+    }
+    ~SleepingHarness() { sequencer.Shutdown(); }
+    // The ticks at which each message went out, stepping one period at a time.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> Run(int periods) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        midi.ClearSent();
+        for (int i = 0; i < periods; ++i) {
+            const std::uint32_t tick = sequencer.SeqGetTime();
+            timer.Advance(5);
+            for (const auto& s : midi.Sent())
+                out.emplace_back(tick, s.message);
+            midi.ClearSent();
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Between due events the playback timer sleeps, yet every event, note-off and stop falls on the
+// tick it had when the timer woke every period, and the song position moves every period.
+TEST(SeqPlayback, TimerSleepsUntilSomethingIsDue) {
+    SleepingHarness h;
+    ListBuilder::Midi(h.track, 0, 0x90, 60, 90, 40);
+    ListBuilder::Midi(h.track, 200, 0x90, 62, 90, 40);
+    h.list.Mark(0);
+    ASSERT_EQ(h.sequencer.SeqStartPlay(0, 1000), 1);
+    const auto first = h.Run(100);
+    EXPECT_EQ(h.sequencer.SeqGetTime(), 100u); // one tick per period, without a wake for each
+    const auto rest = h.Run(200);
+    EXPECT_FALSE(h.sequencer.SeqGetState() & SEQ_PLAYING);
+    using Log = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(first, (Log{{0, Msg(0x90, 60, 90)}, {40, Msg(0x80, 60, 0)}}));
+    EXPECT_EQ(rest, (Log{{200, Msg(0x90, 62, 90)}, {240, Msg(0x80, 62, 0)}}));
+    EXPECT_EQ(h.sequencer.SeqGetTime(), 240u); // the natural end keeps its tick
+    EXPECT_LT(h.timer.Calls(), 10);
+}
+
+TEST(SeqPlayback, ChangesWhileTheTimerSleepsKeepTheClock) {
+    {
+        SCOPED_TRACE("the play end stops on its tick");
+        SleepingHarness h;
+        ListBuilder::Midi(h.track, 0, 0x90, 60, 90, 500);
+        h.list.Mark(0);
+        ASSERT_EQ(h.sequencer.SeqStartPlay(0, 70), 1);
+        const auto sent = h.Run(100);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[1].first, 69u); // flushed by the stop of the tick that reached 70
+        EXPECT_EQ(h.sequencer.SeqGetTime(), 70u);
+    }
+    {
+        SCOPED_TRACE("a stop keeps the tick the periods reached");
+        SleepingHarness h;
+        ListBuilder::Midi(h.track, 0, 0x90, 60, 90, 500);
+        h.list.Mark(0);
+        ASSERT_EQ(h.sequencer.SeqStartPlay(0, 1000), 1);
+        h.Run(30);
+        h.sequencer.SeqStopPlay();
+        EXPECT_EQ(h.sequencer.SeqGetTime(), 30u);
+        h.timer.Advance(100);
+        EXPECT_EQ(h.sequencer.SeqGetTime(), 30u);
+    }
+    {
+        SCOPED_TRACE("a new position wakes the timer for what is due there");
+        SleepingHarness h;
+        ListBuilder::Midi(h.track, 0, 0x90, 60, 90, 10);
+        ListBuilder::Midi(h.track, 150, 0x90, 62, 90, 10);
+        h.list.Mark(0);
+        ASSERT_EQ(h.sequencer.SeqStartPlay(0, 1000), 1);
+        h.Run(20);
+        h.sequencer.SeqSetTime(148);
+        const auto sent = h.Run(5);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0], (std::pair{150u, Msg(0x90, 62, 90)}));
+    }
+    {
+        SCOPED_TRACE("a new tempo counts the periods slept at the old rate");
+        SleepingHarness h;
+        ListBuilder::Midi(h.track, 0, 0x90, 60, 90, 10);
+        ListBuilder::Midi(h.track, 100, 0x90, 62, 90, 10);
+        h.list.Mark(0);
+        ASSERT_EQ(h.sequencer.SeqStartPlay(0, 1000), 1);
+        h.Run(20); // tick 20
+        h.sequencer.SeqSetTempo(90); // 0.9 ticks per period from here on, the timer untouched
+        EXPECT_TRUE(h.Run(89).empty()); // 20 + 88 x 0.9 < 100
+        EXPECT_EQ(h.Run(1), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                                {100u, Msg(0x90, 62, 90)}}));
+        h.sequencer.SeqStopPlay();
+    }
+    {
+        SCOPED_TRACE("recorded input takes the song position between wakes");
+        SleepingHarness h;
+        ListBuilder::Midi(h.track, 0, 0x90, 60, 90, 10);
+        h.list.Mark(0);
+        MidiEventBuffer* buffer = AllocMidiEventBuffer(16);
+        ASSERT_EQ(h.sequencer.SeqStartRecord(1000, buffer), 1);
+        h.Run(37);
+        ASSERT_TRUE(h.midi.Inject(0, Msg(0x90, 64, 80)));
+        MidiEvent event{};
+        ASSERT_EQ(GetMidiEvent(buffer, &event), 1);
+        EXPECT_EQ(event.ticks, 37u);
+        h.sequencer.SeqStopRecord();
+        FreeMidiEventBuffer(buffer);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -550,9 +551,14 @@ TEST_F(NoteGameTest, ReleasedKeyUncompletesAndReplayInBetweenScoresAgain) {
     Ticks(10);
     Play({60, 64, 48});
     const int points = game.Points();
+    host.draws.clear();
     Release({64});
     EXPECT_FALSE(game.TargetComplete(0));
-    EXPECT_EQ(game.TargetFlag(0), Redraw::Draw);
+    // The treble target is drawn black again at once.
+    ASSERT_FALSE(host.draws.empty());
+    EXPECT_TRUE(std::any_of(host.draws.begin(), host.draws.end(), [&](const Draw& d) {
+        return d.staff == 0 && d.x == game.TargetX() && d.mode == kModeTarget;
+    }));
     Play({64}); // still COMPLETED: completes without scoring
     EXPECT_EQ(game.Points(), points);
     Release({64});
@@ -584,6 +590,48 @@ TEST_F(NoteGameTest, QueuedNotesWhilePausedOrIdleNeitherCompleteNorStart) {
     idle.OnMidiInput(NoteOn(60));
     EXPECT_EQ(idle.State(), NOTESTATE_IDLE);
     EXPECT_EQ(h.timer, 0u);
+}
+
+// A note shows as it arrives, not at the next 40-ms tick, in the states whose tick draws it.
+TEST_F(NoteGameTest, PlayedNotesAreDrawnWhenTheyArrive) {
+    StartWaiting();
+    auto drawsAt = [&](int x, int mode) {
+        return std::count_if(host.draws.begin(), host.draws.end(),
+                             [&](const Draw& d) { return d.x == x && d.mode == mode; });
+    };
+    host.draws.clear();
+    Play({60});
+    EXPECT_EQ(drawsAt(game.PlayedX(), kModeComplete), 1);
+    host.draws.clear();
+    Play({70});
+    EXPECT_EQ(drawsAt(game.WrongX(), kModeWrong), 1);
+    Release({70});
+    host.draws.clear();
+    Play({64, 48}); // completes: the target turns green at once, the played chords go
+    EXPECT_EQ(game.State(), NOTESTATE_COMPLETED);
+    for (int staff = 0; staff < 2; ++staff)
+        EXPECT_TRUE(std::any_of(host.draws.begin(), host.draws.end(), [&](const Draw& d) {
+            return d.staff == staff && d.x == game.TargetX() && d.mode == kModeComplete;
+        }));
+    EXPECT_EQ(game.TargetFlag(0), Redraw::None);
+
+    // An explosion keeps its frame over a target redrawn by a note.
+    Release({60, 64, 48});
+    Ticks(3);
+    game.OnTimer(); // the next target, WAITING
+    game.OnBombInfo(BOMB_EXPLODED, 0);
+    Ticks(2); // frame 3
+    host.draws.clear();
+    Play({60, 64}); // the treble target completes and is redrawn
+    ASSERT_EQ(game.State(), NOTESTATE_EXPLODING);
+    ASSERT_FALSE(host.draws.empty());
+    EXPECT_EQ(host.draws.back().mode, 3);
+
+    // Paused: nothing is drawn until the game draws again.
+    game.Pause();
+    host.draws.clear();
+    Play({50});
+    EXPECT_TRUE(host.draws.empty());
 }
 
 TEST_F(NoteGameTest, HitDuringExplosionWithSmallRangeIsTheRange) {
