@@ -11,6 +11,21 @@
 namespace fw {
 
 class DocTemplate;
+
+// Why a file cannot be read as a document. Only regular files are read: a pipe, a device or a
+// socket would block the program or never end.
+enum class FileProblem { None, NotFound, NoPermission, Folder, NotAFile, Other };
+struct FileCheck {
+    FileProblem problem = FileProblem::None;
+    int error = 0; // errno of the failed open or stat, 0 when they succeeded
+};
+// Opens `path` for reading without blocking (a pipe with no writer answers at once), looks at
+// what it is and closes it again.
+FileCheck CheckReadableFile(const std::string& path);
+// The message naming `path` and why it cannot be opened; empty for FileProblem::None.
+std::string CannotOpenMessage(const std::string& path, const FileCheck& check);
+// The file problem an errno value of a failed open stands for.
+FileCheck FileCheckFromErrno(int error);
 class View;
 
 class Document : public CmdTarget {
@@ -19,7 +34,8 @@ public:
     ~Document() override;
 
     // Opening. OnNewDocument: an empty document (default true). OnOpenDocument: read `path`
-    // (default: true when the file can be opened for reading).
+    // (default: true when CheckReadableFile finds it readable; otherwise the file is named in a
+    // message box with the reason, and the answer is false).
     virtual bool OnNewDocument();
     virtual bool OnOpenDocument(const std::string& path);
     // Closing: destroys every frame showing the document (and with them its views), then hands

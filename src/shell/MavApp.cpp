@@ -2,11 +2,14 @@
 
 #include "framework/Dialog.h"
 #include "framework/DocTemplate.h"
+#include "framework/EndSession.h"
 #include "framework/FileDialog.h"
 #include "framework/Globals.h"
 #include "framework/Help.h"
 #include "framework/QtBackend.h"
 #include "framework/StringTable.h"
+#include "framework/ToolBar.h"
+#include "platform/Profile.h"
 #include "shell/MainFrame.h"
 #include "shell/ScoreDlg.h"
 #include "shell/ShellResources.h"
@@ -22,10 +25,12 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -124,6 +129,8 @@ CMavApp::CMavApp(std::vector<std::string> arguments)
 }
 
 CMavApp::~CMavApp() {
+    if (g_mavApp == this)
+        platform::SetProfileWriteFailureHook(nullptr);
     CMavDoc::InstallServices(nullptr);
     CPhraseVw::InstallServices(nullptr);
     if (g_mavApp == this)
@@ -202,6 +209,10 @@ bool CMavApp::InitInstance() {
         fw::MessageBox("Initialising Files and Directories failed");
         return false;
     }
+    platform::SetProfileWriteFailureHook(&CMavApp::OnSettingsWriteFailure);
+    // Logout, shutdown, the session manager and a lost display end the session as an exit does.
+    fw::EndOnTerminationSignals();
+    fw::SaveSessionOnSystemRequests();
     m_recentList = &fw::LoadStdProfileSettings(*this, 8);
 
     auto noteTemplate = std::make_unique<fw::DocTemplate>(
@@ -250,14 +261,8 @@ bool CMavApp::InitInstance() {
 }
 
 fw::Document* CMavApp::OpenLesson(const std::string& path) {
-    fw::Document* document = OpenDocumentFile(path);
-    // The lesson's reader explains a file it cannot read; a file that is not there at all must
-    // not leave the user with an empty window and no word.
-    std::error_code error;
-    if (!document && !std::filesystem::is_regular_file(path, error))
-        fw::MessageBox("The lesson file \"" + path + "\" cannot be found.",
-                       platform::MB_OK | platform::MB_ICONEXCLAMATION);
-    return document;
+    // The framework names a file it cannot open, the lesson's reader one it cannot read.
+    return OpenDocumentFile(path);
 }
 
 void CMavApp::OpenFirstLesson() {
@@ -276,7 +281,7 @@ void CMavApp::ResetActiveTimes() {
     m_totalsLoaded = true;
 }
 
-int CMavApp::ExitInstance() {
+void CMavApp::SaveExitSettings() {
     if (m_totalsLoaded)
         m_times.SaveActiveTimes(m_settingsPath);
     if (!m_settingsPath.empty()) {
@@ -284,9 +289,52 @@ int CMavApp::ExitInstance() {
         if (!folder.empty() && folder.size() <= kMaxLessonsDirLength)
             SaveLessonsDir(folder, m_settingsPath);
     }
+}
+
+int CMavApp::ExitInstance() {
+    SaveExitSettings();
     const int code = fw::App::ExitInstance();
     m_settingsPath.clear();
+    ReportSettingsWriteFailure();
     return code;
+}
+
+void CMavApp::SaveSession() {
+    if (m_settingsPath.empty())
+        return;
+    if (CMainFrame* frame = MainFrame(); frame && frame->IsAlive()) {
+        frame->SaveWindowPlacement();
+        fw::SaveBarState(*frame, m_settingsPath, m_settingsPath);
+    }
+    SaveExitSettings();
+    fw::App::SaveSession();
+}
+
+void CMavApp::OnSettingsWriteFailure(const char* file, int error) {
+    CMavApp* app = GetMavApp();
+    if (!app || app->m_settingsWriteReported || app->m_settingsWriteError != 0 || !file ||
+        app->m_settingsPath != file)
+        return;
+    app->m_settingsWriteError = error != 0 ? error : EIO;
+    app->m_settingsWriteFile = file;
+    // Not from inside the write: the writer may be in the middle of a drawing or a shut-down.
+    QTimer::singleShot(0, qApp, [] {
+        if (CMavApp* current = GetMavApp())
+            current->ReportSettingsWriteFailure();
+    });
+}
+
+void CMavApp::ReportSettingsWriteFailure() {
+    if (m_settingsWriteReported || m_settingsWriteError == 0)
+        return;
+    m_settingsWriteReported = true;
+    const int error = m_settingsWriteError;
+    const std::string reason = error == EROFS    ? "the file is read-only"
+                               : error == ENOSPC ? "the disk is full"
+                                                 : std::strerror(error);
+    fw::MessageBox("The settings could not be saved to \"" + m_settingsWriteFile + "\" (" + reason +
+                       "). Changes to settings, practice times and lesson progress are not kept.",
+                   platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,6 +39,9 @@ public:
 
     bool InitInstance() override;
     int ExitInstance() override;
+    // The window placement and toolbars, the practice totals, the lessons folder and the recent
+    // files, as the exit writes them; for a session that ends without the main window closing.
+    void SaveSession() override;
 
     // Test seam: the folder the program's folders lie in (default: the executable's folder).
     void SetProgramFolder(std::string folder) { m_programFolder = std::move(folder); }
@@ -113,6 +116,10 @@ private:
     // Opens a lesson; says so when its file is missing. The document or null.
     fw::Document* OpenLesson(const std::string& path);
     void CloseActiveLesson();
+    void SaveExitSettings();
+    // A write to the settings file failed: said once a run, when the program can show it.
+    static void OnSettingsWriteFailure(const char* file, int error);
+    void ReportSettingsWriteFailure();
 
     std::vector<std::string> m_arguments;
     std::string m_fileToOpen;
@@ -133,6 +140,9 @@ private:
     fw::DocTemplate* m_noteTemplate = nullptr;
     fw::DocTemplate* m_phraseTemplate = nullptr;
     bool m_totalsLoaded = false;
+    int m_settingsWriteError = 0; // errno of the first failed write, until it was reported
+    std::string m_settingsWriteFile;
+    bool m_settingsWriteReported = false;
 
     fw::RecentFileList* m_recentList = nullptr; // the framework's, read at start-up
     MavonSeqService m_seq;
