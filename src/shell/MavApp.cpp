@@ -32,17 +32,50 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 CMavApp* g_mavApp = nullptr;
 
+// A folder without any write permission bit was made read-only on purpose, also for a user (root)
+// who could write to it all the same.
 bool WritableFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_mode & 0222) != 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
+// The settings moved to the user's own folder (the program's folder became read-only): the
+// "user.ini" left beside the program holds the practice totals and progress so far, so the new
+// one starts as a copy of it, once: a settings file of the user's own is never replaced.
+void TakeOverSettings(const std::filesystem::path& old, const std::filesystem::path& user) {
     std::error_code error;
-    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+    if (std::filesystem::exists(user, error) || !std::filesystem::is_regular_file(old, error))
+        return;
+    std::ifstream in(old, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return;
+    // Written beside the new file and renamed, so a copy cut short never passes for one.
+    const std::filesystem::path temp = user.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(temp, error);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, user, error);
+    if (error)
+        std::filesystem::remove(temp, error);
 }
 
 constexpr std::size_t kMaxLessonsDirLength = 126;
@@ -166,6 +199,7 @@ bool CMavApp::InitPaths() {
     if (!WritableFolder(user)) {
         // Installed for every user, the program lies in a folder its users cannot write to:
         // their settings go to their own data folder instead.
+        const std::filesystem::path old = user / "user.ini";
         user = std::filesystem::path(QStandardPaths::writableLocation(
                                          QStandardPaths::GenericDataLocation)
                                          .toStdString()) /
@@ -173,6 +207,7 @@ bool CMavApp::InitPaths() {
         std::filesystem::create_directories(user, error);
         if (!WritableFolder(user))
             return false;
+        TakeOverSettings(old, user / "user.ini");
     }
     m_programFolder = folder;
     m_settingsPath = (user / "user.ini").string();
