@@ -21,6 +21,7 @@
 #include "training/MavViewFrame.h"
 #include "training/PhraseVw.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -200,8 +201,8 @@ bool CMavApp::InitPaths() {
         // Installed for every user, the program lies in a folder its users cannot write to:
         // their settings go to their own data folder instead.
         const std::filesystem::path old = user / "user.ini";
-        user = std::filesystem::path(QStandardPaths::writableLocation(
-                                         QStandardPaths::GenericDataLocation)
+        user = std::filesystem::path(QFile::encodeName(QStandardPaths::writableLocation(
+                                                           QStandardPaths::GenericDataLocation))
                                          .toStdString()) /
                "mavon" / "User";
         std::filesystem::create_directories(user, error);
