@@ -21,6 +21,7 @@
 #include "training/MavViewFrame.h"
 #include "training/PhraseVw.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -245,6 +246,17 @@ bool CMavApp::InitInstance() {
         fw::MessageBox("Initialising Files and Directories failed");
         return false;
     }
+    // One program per settings file: a later start hands its lesson over and ends here, before
+    // it has read or written any setting or opened a device.
+    m_instance = std::make_unique<InstanceServer>(
+        [this](const std::string& lesson) { OnLessonHandedOver(lesson); });
+    if (ClaimInstance(m_settingsPath, m_fileToOpen, *m_instance) == InstanceClaim::HandedOver) {
+        m_handedOver = true;
+        m_instance.reset();
+        m_settingsPath.clear();
+        SetProfileName({});
+        return false;
+    }
     platform::SetProfileWriteFailureHook(&CMavApp::OnSettingsWriteFailure);
     // Logout, shutdown, the session manager and a lost display end the session as an exit does.
     fw::EndOnTerminationSignals();
@@ -328,11 +340,40 @@ void CMavApp::SaveExitSettings() {
 }
 
 int CMavApp::ExitInstance() {
+    // A start from here on is a program of its own.
+    m_instance.reset();
     SaveExitSettings();
     const int code = fw::App::ExitInstance();
     m_settingsPath.clear();
     ReportSettingsWriteFailure();
     return code;
+}
+
+std::string CMavApp::InstanceSocket() const {
+    return m_instance ? m_instance->SocketPath() : std::string();
+}
+
+void CMavApp::OnLessonHandedOver(const std::string& lesson) {
+    // Not under a dialog: it may be working on the active lesson.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(200, qApp, [lesson] {
+            if (CMavApp* app = GetMavApp(); app && app->m_instance)
+                app->OnLessonHandedOver(lesson);
+        });
+        return;
+    }
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    // As the desktop's open does: beside the lessons already open.
+    if (!lesson.empty())
+        OpenDocumentFile(lesson);
+    if (QMainWindow* window = fw::QtFrameWindow(*frame)) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 void CMavApp::SaveSession() {
