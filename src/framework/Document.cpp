@@ -8,9 +8,16 @@
 #include "framework/Globals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,12 +58,19 @@ FileCheck FileCheckFromErrno(int error) {
     }
 }
 
-FileCheck CheckReadableFile(const std::string& path) {
-    if (path.empty())
-        return {FileProblem::NotFound, ENOENT};
+namespace {
+
+std::atomic<int> g_checkWaitMs{10000};
+std::atomic<FileCheckOpen> g_checkOpen{nullptr};
+
+int DefaultOpen(const char* path, int flags) {
+    return ::open(path, flags);
+}
+
+FileCheck LookAtFile(const std::string& path, FileCheckOpen open) {
     // O_NONBLOCK: opening a pipe must not wait for a writer; O_NOCTTY: a terminal given as a
     // document must not become the program's own.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return FileCheckFromErrno(errno);
     struct stat info {};
@@ -69,6 +83,41 @@ FileCheck CheckReadableFile(const std::string& path) {
         check = {FileProblem::NotAFile, 0};
     ::close(fd);
     return check;
+}
+
+} // namespace
+
+void SetFileCheckWait(int milliseconds) {
+    g_checkWaitMs = milliseconds;
+}
+
+void SetFileCheckOpen(FileCheckOpen open) {
+    g_checkOpen = open;
+}
+
+FileCheck CheckReadableFile(const std::string& path) {
+    if (path.empty())
+        return {FileProblem::NotFound, ENOENT};
+    // Even a non-blocking open waits for a file system that does not answer: the look runs on a
+    // thread of its own, which is left behind when it takes too long.
+    struct Look {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<FileCheck> result;
+    };
+    auto look = std::make_shared<Look>();
+    FileCheckOpen open = g_checkOpen.load();
+    std::thread([look, path, open = open ? open : &DefaultOpen] {
+        FileCheck check = LookAtFile(path, open);
+        std::lock_guard lock(look->mutex);
+        look->result = check;
+        look->done.notify_all();
+    }).detach();
+    std::unique_lock lock(look->mutex);
+    if (!look->done.wait_for(lock, std::chrono::milliseconds(g_checkWaitMs.load()),
+                             [&] { return look->result.has_value(); }))
+        return {FileProblem::NoAnswer, 0};
+    return *look->result;
 }
 
 std::string CannotOpenMessage(const std::string& path, const FileCheck& check) {
@@ -84,6 +133,9 @@ std::string CannotOpenMessage(const std::string& path, const FileCheck& check) {
         return name + " is a folder, not a file.";
     case FileProblem::NotAFile:
         return name + " is not a file that can be opened (it is a device, a pipe or a socket).";
+    case FileProblem::NoAnswer:
+        return "The file " + name +
+               " cannot be opened: its disk or network folder does not answer.";
     case FileProblem::Other:
         break;
     }

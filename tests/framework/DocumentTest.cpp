@@ -5,6 +5,11 @@
 
 #include "support/RecordingMessageHook.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +112,42 @@ TEST_F(DocumentTest, WhatCannotBeOpenedIsNamedOnceWithItsReasonAndNothingBlocks)
     EXPECT_EQ(fw::CannotOpenMessage("/l.mav", fw::FileCheckFromErrno(EIO)),
               "The file \"/l.mav\" cannot be opened: Input/output error.");
     EXPECT_EQ(fw::CheckReadableFile(MakeFile("good.mav")).problem, fw::FileProblem::None);
+}
+
+// A file on a share that has hung: the open is not waited for beyond the limit.
+struct HungShare {
+    static inline std::mutex mutex;
+    static inline std::condition_variable answer;
+    static inline bool answered = false;
+    static inline std::atomic<bool> returned{false};
+    static int Open(const char*, int) {
+        std::unique_lock lock(mutex);
+        answer.wait_for(lock, std::chrono::seconds(20), [] { return answered; });
+        returned = true;
+        errno = EIO;
+        return -1;
+    }
+};
+
+TEST_F(DocumentTest, AFileWhoseDiskDoesNotAnswerIsNamedWithoutWaitingForIt) {
+    const std::string path = MakeFile("share.mav");
+    fw::SetFileCheckWait(50);
+    fw::SetFileCheckOpen(&HungShare::Open);
+    testing_support::RecordingMessageHook hook;
+    EXPECT_EQ(m_app.OpenDocumentFile(path), nullptr);
+    EXPECT_FALSE(HungShare::returned) << "the open was waited for";
+    {
+        std::lock_guard lock(HungShare::mutex);
+        HungShare::answered = true;
+    }
+    HungShare::answer.notify_all();
+    fw::SetFileCheckOpen(nullptr);
+    fw::SetFileCheckWait(10000);
+    ASSERT_EQ(hook.Messages().size(), 1u);
+    EXPECT_NE(hook.Messages().front().text.find("does not answer"), std::string::npos);
+    EXPECT_TRUE(m_main->GetChildFrames().empty());
+    // The file itself is fine once its disk answers again.
+    EXPECT_NE(m_app.OpenDocumentFile(path), nullptr);
 }
 
 TEST_F(DocumentTest, ClosingADocumentClosesEveryFrameOfItAndActivatesAnotherLesson) {
