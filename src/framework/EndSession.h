@@ -14,7 +14,8 @@ namespace fw {
 void EndOnTerminationSignals();
 
 // The session manager's request to save, and an exit() while the program's session is open (the
-// display lost), call App::SaveSession. Installed once per process.
+// display lost), call App::SaveSession. Installed once per process; call it when start-up has
+// made everything the saving uses, since an exit() destroys what was made after it first.
 void SaveSessionOnSystemRequests();
 
 // What a termination signal does, on the UI thread: closes the main window once no menu or

@@ -258,9 +258,8 @@ bool CMavApp::InitInstance() {
         return false;
     }
     platform::SetProfileWriteFailureHook(&CMavApp::OnSettingsWriteFailure);
-    // Logout, shutdown, the session manager and a lost display end the session as an exit does.
+    // Logout, shutdown and kill end the session as an exit does.
     fw::EndOnTerminationSignals();
-    fw::SaveSessionOnSystemRequests();
     m_recentList = &fw::LoadStdProfileSettings(*this, 8);
 
     auto noteTemplate = std::make_unique<fw::DocTemplate>(
@@ -305,6 +304,9 @@ bool CMavApp::InitInstance() {
     ResetActiveTimes();
     mainFrame->ShowWindow(showCmd);
     mainFrame->UpdateWindow();
+    // The session manager's save and a lost display save the session too. Last: what an exit()
+    // destroys before the saving runs must have been made before it (the recent-file list).
+    fw::SaveSessionOnSystemRequests();
     return true;
 }
 
