@@ -66,6 +66,12 @@ int App::Run() {
     return ExitInstance();
 }
 
+void App::SaveSession() {
+    if (m_recentFiles) {
+        m_recentFiles->WriteList();
+    }
+}
+
 void App::Quit(int exitCode) {
     m_exitCode = exitCode;
     GetBackend().Quit(exitCode);

@@ -45,6 +45,9 @@ public:
     int Run();
     // Ends the message loop with `exitCode`.
     void Quit(int exitCode = 0);
+    // Saves what a normal exit saves, without ending anything: for a session that ends without
+    // the main window being closed (see EndSession.h). Default: writes the recent-file list.
+    virtual void SaveSession();
 
     // Idle processing: the command-UI pass over the main frame's and the active child frame's
     // bars. Answers false (no more idle work). Called by the backend after each batch of events

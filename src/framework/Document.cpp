@@ -5,9 +5,23 @@
 #include "framework/Frame.h"
 #include "framework/View.h"
 
+#include "framework/Globals.h"
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fw {
 
@@ -24,9 +38,116 @@ bool Document::OnNewDocument() {
     return true;
 }
 
+FileCheck FileCheckFromErrno(int error) {
+    switch (error) {
+    case 0:
+        return {};
+    case ENOENT:
+    case ENOTDIR:
+        return {FileProblem::NotFound, error};
+    case EACCES:
+    case EPERM:
+        return {FileProblem::NoPermission, error};
+    case EISDIR:
+        return {FileProblem::Folder, error};
+    case ENXIO: // a socket or a device without its driver
+    case ENODEV:
+        return {FileProblem::NotAFile, error};
+    default:
+        return {FileProblem::Other, error};
+    }
+}
+
+namespace {
+
+std::atomic<int> g_checkWaitMs{10000};
+std::atomic<FileCheckOpen> g_checkOpen{nullptr};
+
+int DefaultOpen(const char* path, int flags) {
+    return ::open(path, flags);
+}
+
+FileCheck LookAtFile(const std::string& path, FileCheckOpen open) {
+    // O_NONBLOCK: opening a pipe must not wait for a writer; O_NOCTTY: a terminal given as a
+    // document must not become the program's own.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return FileCheckFromErrno(errno);
+    struct stat info {};
+    FileCheck check;
+    if (::fstat(fd, &info) != 0)
+        check = FileCheckFromErrno(errno);
+    else if (S_ISDIR(info.st_mode))
+        check = {FileProblem::Folder, 0};
+    else if (!S_ISREG(info.st_mode))
+        check = {FileProblem::NotAFile, 0};
+    ::close(fd);
+    return check;
+}
+
+} // namespace
+
+void SetFileCheckWait(int milliseconds) {
+    g_checkWaitMs = milliseconds;
+}
+
+void SetFileCheckOpen(FileCheckOpen open) {
+    g_checkOpen = open;
+}
+
+FileCheck CheckReadableFile(const std::string& path) {
+    if (path.empty())
+        return {FileProblem::NotFound, ENOENT};
+    // Even a non-blocking open waits for a file system that does not answer: the look runs on a
+    // thread of its own, which is left behind when it takes too long.
+    struct Look {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<FileCheck> result;
+    };
+    auto look = std::make_shared<Look>();
+    FileCheckOpen open = g_checkOpen.load();
+    std::thread([look, path, open = open ? open : &DefaultOpen] {
+        FileCheck check = LookAtFile(path, open);
+        std::lock_guard lock(look->mutex);
+        look->result = check;
+        look->done.notify_all();
+    }).detach();
+    std::unique_lock lock(look->mutex);
+    if (!look->done.wait_for(lock, std::chrono::milliseconds(g_checkWaitMs.load()),
+                             [&] { return look->result.has_value(); }))
+        return {FileProblem::NoAnswer, 0};
+    return *look->result;
+}
+
+std::string CannotOpenMessage(const std::string& path, const FileCheck& check) {
+    const std::string name = "\"" + path + "\"";
+    switch (check.problem) {
+    case FileProblem::None:
+        return {};
+    case FileProblem::NotFound:
+        return "The file " + name + " cannot be found.";
+    case FileProblem::NoPermission:
+        return "The file " + name + " cannot be opened: you have no permission to read it.";
+    case FileProblem::Folder:
+        return name + " is a folder, not a file.";
+    case FileProblem::NotAFile:
+        return name + " is not a file that can be opened (it is a device, a pipe or a socket).";
+    case FileProblem::NoAnswer:
+        return "The file " + name +
+               " cannot be opened: its disk or network folder does not answer.";
+    case FileProblem::Other:
+        break;
+    }
+    return "The file " + name + " cannot be opened: " + std::strerror(check.error) + ".";
+}
+
 bool Document::OnOpenDocument(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return static_cast<bool>(file);
+    const FileCheck check = CheckReadableFile(path);
+    if (check.problem == FileProblem::None)
+        return true;
+    MessageBox(CannotOpenMessage(path, check), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    return false;
 }
 
 void Document::OnCloseDocument() {

@@ -11,6 +11,28 @@
 namespace fw {
 
 class DocTemplate;
+
+// Why a file cannot be read as a document. Only regular files are read: a pipe, a device or a
+// socket would block the program or never end.
+enum class FileProblem { None, NotFound, NoPermission, Folder, NotAFile, NoAnswer, Other };
+struct FileCheck {
+    FileProblem problem = FileProblem::None;
+    int error = 0; // errno of the failed open or stat, 0 when they succeeded
+};
+// Opens `path` for reading without blocking (a pipe with no writer answers at once), looks at
+// what it is and closes it again. A file system that does not answer within the wait (a hung
+// network share) gives NoAnswer; the look is left to finish on its own.
+FileCheck CheckReadableFile(const std::string& path);
+
+// Test seams: how long CheckReadableFile waits (default 10 s), and the call with which it opens
+// (default ::open; null restores it).
+void SetFileCheckWait(int milliseconds);
+using FileCheckOpen = int (*)(const char* path, int flags);
+void SetFileCheckOpen(FileCheckOpen open);
+// The message naming `path` and why it cannot be opened; empty for FileProblem::None.
+std::string CannotOpenMessage(const std::string& path, const FileCheck& check);
+// The file problem an errno value of a failed open stands for.
+FileCheck FileCheckFromErrno(int error);
 class View;
 
 class Document : public CmdTarget {
@@ -19,7 +41,8 @@ public:
     ~Document() override;
 
     // Opening. OnNewDocument: an empty document (default true). OnOpenDocument: read `path`
-    // (default: true when the file can be opened for reading).
+    // (default: true when CheckReadableFile finds it readable; otherwise the file is named in a
+    // message box with the reason, and the answer is false).
     virtual bool OnNewDocument();
     virtual bool OnOpenDocument(const std::string& path);
     // Closing: destroys every frame showing the document (and with them its views), then hands

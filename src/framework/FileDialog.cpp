@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -99,7 +100,7 @@ std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& fil
     if (!parent)
         if (MainFrame* main = GetMainWnd())
             parent = QtFrameWindow(*main);
-    QFileDialog dialog(parent, FromWindows1252(title), QString::fromStdString(GetCurrentFolder()));
+    QFileDialog dialog(parent, FromWindows1252(title), QFile::decodeName(GetCurrentFolder().c_str()));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     QStringList names;
@@ -111,7 +112,7 @@ std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& fil
     new FitNames(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    const std::string path = dialog.selectedFiles().front().toStdString();
+    const std::string path = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
     SetCurrentFolder(std::filesystem::path(path).parent_path().string());
     return path;
 }
@@ -119,6 +120,12 @@ std::optional<std::string> PromptOpenFileName(const std::vector<FileFilter>& fil
 bool FileOpen(App& app) {
     const std::optional<std::string> path = PromptOpenFileName(app.GetDocManager().GetFilters());
     return path && app.OpenDocumentFile(*path) != nullptr;
+}
+
+std::string LocalFileBytes(const QUrl& url) {
+    // A file URL carries the name's bytes percent-encoded; decoding them as text would turn a
+    // name that is not UTF-8 into replacement characters and so into a file that does not exist.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 namespace {
@@ -129,7 +136,7 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
         return files;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            files.push_back(url.toLocalFile().toStdString());
+            files.push_back(LocalFileBytes(url));
     return files;
 }
 

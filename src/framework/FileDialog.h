@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QUrl;
 class QWidget;
 
 namespace fw {
@@ -39,5 +40,8 @@ bool FileOpen(App& app);
 // Makes the main window accept dropped files: each local file dropped is given to `open` (by
 // default App::OpenDocumentFile of the running application). Answers false without a window.
 bool AcceptDroppedFiles(MainFrame& frame, std::function<void(const std::string&)> open = nullptr);
+
+// The path of a local file URL as the file system's bytes, whatever their encoding.
+std::string LocalFileBytes(const QUrl& url);
 
 } // namespace fw

@@ -24,8 +24,13 @@ int ReadInt(const std::string& section, const char* key, int fallback, const std
     return static_cast<int>(platform::GetPrivateProfileInt(section.c_str(), key, fallback, file));
 }
 
+// The name is the settings file's path, which may hold a "]" a section name cannot.
 std::string BarSection(const std::string& name, int n) {
-    return name + "-Bar" + std::to_string(n);
+    return platform::ProfileSectionName(name + "-Bar" + std::to_string(n));
+}
+
+std::string SummarySection(const std::string& name) {
+    return platform::ProfileSectionName(name + "-Summary");
 }
 
 } // namespace
@@ -66,7 +71,7 @@ std::optional<std::vector<std::uint8_t>> FromHex(const std::string& text) {
 
 bool WriteBarLayout(const std::string& profilePath, const std::string& name,
                     const SavedBarLayout& layout) {
-    const std::string summary = name + "-Summary";
+    const std::string summary = SummarySection(name);
     const int oldCount = std::min(kMaxBars, ReadInt(summary, "Bars", 0, profilePath));
     bool ok = platform::WritePrivateProfileString(summary.c_str(), nullptr, nullptr, profilePath);
     const int count = static_cast<int>(std::min<std::size_t>(layout.bars.size(), kMaxBars));
@@ -94,7 +99,7 @@ bool WriteBarLayout(const std::string& profilePath, const std::string& name,
 
 std::optional<SavedBarLayout> ReadBarLayout(const std::string& profilePath,
                                             const std::string& name) {
-    const std::string summary = name + "-Summary";
+    const std::string summary = SummarySection(name);
     const int count = ReadInt(summary, "Bars", -1, profilePath);
     if (count < 0)
         return std::nullopt;

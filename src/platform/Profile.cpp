@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
@@ -16,6 +18,46 @@ namespace platform {
 namespace {
 
 std::atomic<ProfileCommitHook> g_commitHook{nullptr};
+std::atomic<ProfileWriteFailureHook> g_failureHook{nullptr};
+
+void ReportFailure(const std::string& file, int error) {
+    if (ProfileWriteFailureHook hook = g_failureHook.load())
+        hook(file.c_str(), error);
+}
+
+// While it lives, a write beyond the file-size limit fails with EFBIG on this thread instead of
+// killing the process: SIGXFSZ is blocked, and one raised meanwhile is taken off again.
+class FileSizeSignalGuard {
+public:
+    FileSizeSignalGuard() {
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &only, &m_old);
+        sigset_t pending;
+        sigemptyset(&pending);
+        m_wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalGuard() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (!m_wasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, SIGXFSZ);
+            const timespec now{0, 0};
+            while (sigtimedwait(&only, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    FileSizeSignalGuard(const FileSizeSignalGuard&) = delete;
+    FileSizeSignalGuard& operator=(const FileSizeSignalGuard&) = delete;
+
+private:
+    sigset_t m_old{};
+    bool m_wasPending = false;
+};
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -100,7 +142,9 @@ LoadResult LoadFile(const std::string& path, std::string& content) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
         static_cast<unsigned long long>(info.st_size) > kMaxProfileFileSize) {
+        const int error = !S_ISREG(info.st_mode) ? EINVAL : EFBIG;
         ::close(fd);
+        errno = error;
         return LoadResult::Failed;
     }
     // Sized from the file, one byte over to see the end: a start-up reads dozens of keys, each
@@ -119,8 +163,10 @@ LoadResult LoadFile(const std::string& path, std::string& content) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            const int error = errno;
             ::close(fd);
             content.clear();
+            errno = error;
             return LoadResult::Failed;
         }
         if (got == 0)
@@ -130,6 +176,7 @@ LoadResult LoadFile(const std::string& path, std::string& content) {
     ::close(fd);
     if (total > kMaxProfileFileSize) {
         content.clear();
+        errno = EFBIG;
         return LoadResult::Failed;
     }
     content.resize(total);
@@ -283,6 +330,8 @@ bool WriteAll(int fd, std::string_view data) {
         ssize_t done = ::write(fd, data.data(), data.size());
         if (done < 0 && errno == EINTR)
             continue;
+        if (done == 0)
+            errno = ENOSPC;
         if (done <= 0)
             return false;
         data.remove_prefix(static_cast<std::size_t>(done));
@@ -293,9 +342,46 @@ bool WriteAll(int fd, std::string_view data) {
 // Writes `content` to a new file beside `path` and renames it over `path`. The temporary file is
 // synced before the rename so that after a crash the name holds either the old or the new
 // content, never a part of it.
-bool ReplaceFile(const std::string& path, std::string_view content, const struct stat* old) {
+// Temporary files are named "<file>.tmp<pid>.<n>"; one whose process is gone was left by a write
+// that was killed before its rename.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& fileName) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const std::string prefix = fileName + ".tmp";
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+            continue;
+        std::string_view rest = name.substr(prefix.size());
+        const std::size_t dot = rest.find('.');
+        if (dot == 0 || dot == rest.npos || dot + 1 == rest.size() || dot > 9)
+            continue;
+        const std::string_view pidText = rest.substr(0, dot);
+        const std::string_view counter = rest.substr(dot + 1);
+        auto digits = [](std::string_view t) {
+            return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (!digits(pidText) || !digits(counter))
+            continue;
+        const long pid = std::strtol(std::string(pidText).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        stale.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale)
+        ::unlink((folder + "/" + name).c_str());
+}
+
+bool ReplaceFile(const std::string& path, std::string_view content, const struct stat* old,
+                 int& error) {
     std::size_t slash = path.rfind('/');
     std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    RemoveStaleTemporaries(folder, path.substr(slash + 1));
+    FileSizeSignalGuard sizeGuard;
     static std::atomic<unsigned> s_counter{0};
     std::string tempPath;
     int fd = -1;
@@ -304,21 +390,34 @@ bool ReplaceFile(const std::string& path, std::string_view content, const struct
                    std::to_string(s_counter.fetch_add(1));
         // 0666 lets the umask decide, as for any new file; a rewrite keeps the old file's mode.
         fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            error = errno;
             return false;
+        }
     }
-    if (fd < 0)
+    if (fd < 0) {
+        error = EEXIST;
         return false;
+    }
     if (old != nullptr)
         (void)::fchmod(fd, old->st_mode & 07777);
     bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        error = errno;
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
     if (ok) {
         ProfileCommitHook hook = g_commitHook.load();
         ok = hook == nullptr || hook(tempPath.c_str());
+        if (!ok)
+            error = EIO;
     }
-    if (ok)
-        ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
     if (!ok) {
         ::unlink(tempPath.c_str());
         return false;
@@ -356,12 +455,16 @@ bool ModifyFile(const std::string& file, Edit edit, std::string_view section, st
     if (file.empty() || file.front() != '/')
         return false;
     std::optional<std::string> target = WriteTarget(file);
-    if (!target)
+    if (!target) {
+        ReportFailure(file, ENOENT);
         return false;
+    }
     std::string content;
     LoadResult loaded = LoadFile(*target, content);
-    if (loaded == LoadResult::Failed)
+    if (loaded == LoadResult::Failed) {
+        ReportFailure(file, errno != 0 ? errno : EIO);
         return false;
+    }
     std::vector<std::string> lines = SplitLines(content);
     content.clear();
     bool changed = false;
@@ -380,11 +483,22 @@ bool ModifyFile(const std::string& file, Edit edit, std::string_view section, st
         return true;
     std::string text = JoinLines(lines);
     // A file the reader would refuse is never written.
-    if (text.size() > kMaxProfileFileSize)
+    if (text.size() > kMaxProfileFileSize) {
+        ReportFailure(file, EFBIG);
         return false;
+    }
     struct stat old {};
     bool hasOld = loaded == LoadResult::Loaded && ::stat(target->c_str(), &old) == 0;
-    return ReplaceFile(*target, text, hasOld ? &old : nullptr);
+    // A file the user made read-only stays as it is, also for a user (root) who may write it.
+    if (hasOld && ((old.st_mode & 0222) == 0 || ::access(target->c_str(), W_OK) != 0)) {
+        ReportFailure(file, EROFS);
+        return false;
+    }
+    int error = 0;
+    if (ReplaceFile(*target, text, hasOld ? &old : nullptr, error))
+        return true;
+    ReportFailure(file, error);
+    return false;
 }
 
 } // namespace
@@ -474,6 +588,33 @@ ProfileFileState GetProfileFileState(const std::string& file) {
         break;
     }
     return content.empty() ? ProfileFileState::Empty : ProfileFileState::Readable;
+}
+
+std::string ProfileSectionName(std::string_view name) {
+    const bool needed = name.find_first_of("\r\n]") != name.npos ||
+                        (!name.empty() && (name.front() == '%' || IsBlank(name.front()) ||
+                                           IsBlank(name.back())));
+    if (!needed)
+        return std::string(name);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded = "%";
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool atEnd = i == 0 || i + 1 == name.size();
+        if (c == '%' || c == ']' || c == '\r' || c == '\n' || (atEnd && IsBlank(c))) {
+            const auto byte = static_cast<unsigned char>(c);
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 15];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
+ProfileWriteFailureHook SetProfileWriteFailureHook(ProfileWriteFailureHook hook) {
+    return g_failureHook.exchange(hook);
 }
 
 ProfileCommitHook SetProfileCommitHook(ProfileCommitHook hook) {

@@ -17,6 +17,11 @@
 // call fails): CR and LF anywhere (NUL cannot occur, it ends the C string), "]" in a section
 // name, "=" in a key, a key starting with ";" or "[".
 //
+// A file without any write permission bit is left as it is: the user made it read-only, so its
+// writes fail (a rename would replace it all the same). A write that exceeds the process's file
+// size limit fails with EFBIG instead of ending the process with SIGXFSZ. Temporary files that a
+// process killed during its write left beside the file are removed by the next write.
+//
 // `file` must be an absolute path; there is no default folder for bare names here, so a relative
 // path reads as a missing file and cannot be written. A file larger than kMaxProfileFileSize, or
 // one that cannot be read, reads as empty and is never rewritten (its writes fail), so a broken
@@ -30,6 +35,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -58,6 +64,12 @@ PLATFORM_API UINT GetPrivateProfileInt(const char* section, const char* key, int
 PLATFORM_API bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                             const std::string& file);
 
+// A section name the writer accepts for `name`: `name` itself when it can be one, else a form of
+// it that can (starting with "%", with "%", "]", CR, LF and the blanks at its ends written as
+// "%" and two hex digits). A name that starts with "%" is encoded too, so no two names share a
+// section and every name that needed no encoding keeps the section it always had.
+PLATFORM_API std::string ProfileSectionName(std::string_view name);
+
 // Writes an int as decimal text ("%d").
 PLATFORM_API bool WritePrivateProfileInt(const char* section, const char* key, int value,
                                          const std::string& file);
@@ -77,6 +89,12 @@ enum class ProfileFileState {
     TooLarge
 };
 PLATFORM_API ProfileFileState GetProfileFileState(const std::string& file);
+
+// Called on the writing thread when a write fails for want of a usable file (not for a refused
+// name or value): with the profile file's path and the errno of the failure (EROFS for a file
+// left read-only). Null removes the hook. Returns the previous one.
+using ProfileWriteFailureHook = void (*)(const char* file, int error);
+PLATFORM_API ProfileWriteFailureHook SetProfileWriteFailureHook(ProfileWriteFailureHook hook);
 
 // Test seam: called with the temporary file's path after it was written and synced and before it
 // is renamed over the profile file; returning false abandons the write (the temporary file is

@@ -2,11 +2,14 @@
 
 #include "framework/Dialog.h"
 #include "framework/DocTemplate.h"
+#include "framework/EndSession.h"
 #include "framework/FileDialog.h"
 #include "framework/Globals.h"
 #include "framework/Help.h"
 #include "framework/QtBackend.h"
 #include "framework/StringTable.h"
+#include "framework/ToolBar.h"
+#include "platform/Profile.h"
 #include "shell/MainFrame.h"
 #include "shell/ScoreDlg.h"
 #include "shell/ScreenPlaces.h"
@@ -19,26 +22,63 @@
 #include "training/MavViewFrame.h"
 #include "training/PhraseVw.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 CMavApp* g_mavApp = nullptr;
 
+// A folder without any write permission bit was made read-only on purpose, also for a user (root)
+// who could write to it all the same.
 bool WritableFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_mode & 0222) != 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
+// The settings moved to the user's own folder (the program's folder became read-only): the
+// "user.ini" left beside the program holds the practice totals and progress so far, so the new
+// one starts as a copy of it, once: a settings file of the user's own is never replaced.
+void TakeOverSettings(const std::filesystem::path& old, const std::filesystem::path& user) {
     std::error_code error;
-    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+    if (std::filesystem::exists(user, error) || !std::filesystem::is_regular_file(old, error))
+        return;
+    std::ifstream in(old, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return;
+    // Written beside the new file and renamed, so a copy cut short never passes for one.
+    const std::filesystem::path temp = user.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(temp, error);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, user, error);
+    if (error)
+        std::filesystem::remove(temp, error);
 }
 
 bool IsFrameworkFlag(const std::string& argument, const char* flag) {
@@ -123,6 +163,8 @@ CMavApp::CMavApp(std::vector<std::string> arguments)
 }
 
 CMavApp::~CMavApp() {
+    if (g_mavApp == this)
+        platform::SetProfileWriteFailureHook(nullptr);
     CMavDoc::InstallServices(nullptr);
     CPhraseVw::InstallServices(nullptr);
     if (g_mavApp == this)
@@ -158,13 +200,15 @@ bool CMavApp::InitPaths() {
     if (!WritableFolder(user)) {
         // Installed for every user, the program lies in a folder its users cannot write to:
         // their settings go to their own data folder instead.
-        user = std::filesystem::path(QStandardPaths::writableLocation(
-                                         QStandardPaths::GenericDataLocation)
+        const std::filesystem::path old = user / "user.ini";
+        user = std::filesystem::path(QFile::encodeName(QStandardPaths::writableLocation(
+                                                           QStandardPaths::GenericDataLocation))
                                          .toStdString()) /
                "mavon" / "User";
         std::filesystem::create_directories(user, error);
         if (!WritableFolder(user))
             return false;
+        TakeOverSettings(old, user / "user.ini");
     }
     m_programFolder = folder;
     m_settingsPath = (user / "user.ini").string();
@@ -201,6 +245,20 @@ bool CMavApp::InitInstance() {
         fw::MessageBox("Initialising Files and Directories failed");
         return false;
     }
+    // One program per settings file: a later start hands its lesson over and ends here, before
+    // it has read or written any setting or opened a device.
+    m_instance = std::make_unique<InstanceServer>(
+        [this](const std::string& lesson) { OnLessonHandedOver(lesson); });
+    if (ClaimInstance(m_settingsPath, m_fileToOpen, *m_instance) == InstanceClaim::HandedOver) {
+        m_handedOver = true;
+        m_instance.reset();
+        m_settingsPath.clear();
+        SetProfileName({});
+        return false;
+    }
+    platform::SetProfileWriteFailureHook(&CMavApp::OnSettingsWriteFailure);
+    // Logout, shutdown and kill end the session as an exit does.
+    fw::EndOnTerminationSignals();
     m_recentList = &fw::LoadStdProfileSettings(*this, 8);
 
     auto noteTemplate = std::make_unique<fw::DocTemplate>(
@@ -246,18 +304,15 @@ bool CMavApp::InitInstance() {
     ResetActiveTimes();
     mainFrame->ShowWindow(showCmd);
     mainFrame->UpdateWindow();
+    // The session manager's save and a lost display save the session too. Last: what an exit()
+    // destroys before the saving runs must have been made before it (the recent-file list).
+    fw::SaveSessionOnSystemRequests();
     return true;
 }
 
 fw::Document* CMavApp::OpenLesson(const std::string& path) {
-    fw::Document* document = OpenDocumentFile(path);
-    // The lesson's reader explains a file it cannot read; a file that is not there at all must
-    // not leave the user with an empty window and no word.
-    std::error_code error;
-    if (!document && !std::filesystem::is_regular_file(path, error))
-        fw::MessageBox("The lesson file \"" + path + "\" cannot be found.",
-                       platform::MB_OK | platform::MB_ICONEXCLAMATION);
-    return document;
+    // The framework names a file it cannot open, the lesson's reader one it cannot read.
+    return OpenDocumentFile(path);
 }
 
 void CMavApp::OpenFirstLesson() {
@@ -276,7 +331,7 @@ void CMavApp::ResetActiveTimes() {
     m_totalsLoaded = true;
 }
 
-int CMavApp::ExitInstance() {
+void CMavApp::SaveExitSettings() {
     if (m_totalsLoaded)
         m_times.SaveActiveTimes(m_settingsPath);
     if (!m_settingsPath.empty()) {
@@ -285,9 +340,81 @@ int CMavApp::ExitInstance() {
         if (!folder.empty())
             SaveLessonsDir(folder, m_settingsPath);
     }
+}
+
+int CMavApp::ExitInstance() {
+    // A start from here on is a program of its own.
+    m_instance.reset();
+    SaveExitSettings();
     const int code = fw::App::ExitInstance();
     m_settingsPath.clear();
+    ReportSettingsWriteFailure();
     return code;
+}
+
+std::string CMavApp::InstanceSocket() const {
+    return m_instance ? m_instance->SocketPath() : std::string();
+}
+
+void CMavApp::OnLessonHandedOver(const std::string& lesson) {
+    // Not under a dialog: it may be working on the active lesson.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(200, qApp, [lesson] {
+            if (CMavApp* app = GetMavApp(); app && app->m_instance)
+                app->OnLessonHandedOver(lesson);
+        });
+        return;
+    }
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    // As the desktop's open does: beside the lessons already open.
+    if (!lesson.empty())
+        OpenDocumentFile(lesson);
+    if (QMainWindow* window = fw::QtFrameWindow(*frame)) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void CMavApp::SaveSession() {
+    if (m_settingsPath.empty())
+        return;
+    if (CMainFrame* frame = MainFrame(); frame && frame->IsAlive()) {
+        frame->SaveWindowPlacement();
+        fw::SaveBarState(*frame, m_settingsPath, m_settingsPath);
+    }
+    SaveExitSettings();
+    fw::App::SaveSession();
+}
+
+void CMavApp::OnSettingsWriteFailure(const char* file, int error) {
+    CMavApp* app = GetMavApp();
+    if (!app || app->m_settingsWriteReported || app->m_settingsWriteError != 0 || !file ||
+        app->m_settingsPath != file)
+        return;
+    app->m_settingsWriteError = error != 0 ? error : EIO;
+    app->m_settingsWriteFile = file;
+    // Not from inside the write: the writer may be in the middle of a drawing or a shut-down.
+    QTimer::singleShot(0, qApp, [] {
+        if (CMavApp* current = GetMavApp())
+            current->ReportSettingsWriteFailure();
+    });
+}
+
+void CMavApp::ReportSettingsWriteFailure() {
+    if (m_settingsWriteReported || m_settingsWriteError == 0)
+        return;
+    m_settingsWriteReported = true;
+    const int error = m_settingsWriteError;
+    const std::string reason = error == EROFS    ? "the file is read-only"
+                               : error == ENOSPC ? "the disk is full"
+                                                 : std::strerror(error);
+    fw::MessageBox("The settings could not be saved to \"" + m_settingsWriteFile + "\" (" + reason +
+                       "). Changes to settings, practice times and lesson progress are not kept.",
+                   platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "shell/PracticeTime.h"
 #include "training/AppServices.h"
 #include "training/LessonProfile.h"
+#include "shell/SingleInstance.h"
 #include "training/MidiSettings.h"
 #include "training/RandomSource.h"
 #include "training/ScoreOptionsDialog.h"
@@ -39,6 +40,15 @@ public:
 
     bool InitInstance() override;
     int ExitInstance() override;
+    // The window placement and toolbars, the practice totals, the lessons folder and the recent
+    // files, as the exit writes them; for a session that ends without the main window closing.
+    void SaveSession() override;
+
+    // True when InitInstance handed the start's lesson to the program already running on the same
+    // settings file (and so ended this start without touching them).
+    bool HandedOver() const { return m_handedOver; }
+    // The socket on which this program takes the lessons of later starts; empty when it has none.
+    std::string InstanceSocket() const;
 
     // Test seam: the folder the program's folders lie in (default: the executable's folder).
     void SetProgramFolder(std::string folder) { m_programFolder = std::move(folder); }
@@ -113,10 +123,17 @@ private:
     // Opens a lesson; says so when its file is missing. The document or null.
     fw::Document* OpenLesson(const std::string& path);
     void CloseActiveLesson();
+    void SaveExitSettings();
+    void OnLessonHandedOver(const std::string& lesson);
+    // A write to the settings file failed: said once a run, when the program can show it.
+    static void OnSettingsWriteFailure(const char* file, int error);
+    void ReportSettingsWriteFailure();
 
     std::vector<std::string> m_arguments;
     std::string m_fileToOpen;
     bool m_embedding = false;
+    bool m_handedOver = false;
+    std::unique_ptr<InstanceServer> m_instance;
 
     MetronomeSettings m_metronome{};
     MidiSettings m_midi;
@@ -133,6 +150,9 @@ private:
     fw::DocTemplate* m_noteTemplate = nullptr;
     fw::DocTemplate* m_phraseTemplate = nullptr;
     bool m_totalsLoaded = false;
+    int m_settingsWriteError = 0; // errno of the first failed write, until it was reported
+    std::string m_settingsWriteFile;
+    bool m_settingsWriteReported = false;
 
     fw::RecentFileList* m_recentList = nullptr; // the framework's, read at start-up
     MavonSeqService m_seq;

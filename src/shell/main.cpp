@@ -18,5 +18,7 @@ int main(int argc, char** argv) {
     fw::QtBackend backend;
     fw::QtDialogHost dialogHost;
     CMavApp app(std::vector<std::string>(argv + 1, argv + argc));
-    return app.Run();
+    const int code = app.Run();
+    // A start that handed its lesson to the running program has done its work.
+    return app.HandedOver() ? 0 : code;
 }

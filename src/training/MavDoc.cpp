@@ -8,6 +8,7 @@
 #include "lesson/Quantise.h"
 #include "lesson/Tempo.h"
 #include "lesson/Sections.h"
+#include "platform/Profile.h"
 #include "score/ScoreItem.h"
 #include "seq/MavonSeq.h"
 #include "training/MidiSettings.h"
@@ -113,9 +114,9 @@ std::int64_t IntPower(std::int64_t base, int exponent) {
 }
 
 std::string LessonSectionName(const std::string& path) {
-    if (path.empty() || path.find_first_of("\r\n]") != std::string::npos)
+    if (path.empty())
         return {};
-    return fw::NormalisePath(path);
+    return platform::ProfileSectionName(fw::NormalisePath(path));
 }
 
 CLessonState::CLessonState() {

@@ -67,8 +67,8 @@ inline constexpr std::uint32_t kRecordBufferEvents = 24000;
 std::int64_t IntPower(std::int64_t base, int exponent);
 
 // The name of a lesson's own section in "user.ini": the absolute, normalised path, so one lesson
-// always has one section. Empty when the path holds a character a section name cannot hold (CR,
-// LF, "]"): such a lesson keeps no progress.
+// always has one section; a path that cannot be a section name as it stands (one holding "]", for
+// example) in the encoded form of platform::ProfileSectionName. Empty for an empty path.
 std::string LessonSectionName(const std::string& path);
 
 class CMavDoc : public fw::Document {

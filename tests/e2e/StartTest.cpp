@@ -15,6 +15,8 @@
 
 #include <random>
 
+#include <sys/stat.h>
+
 namespace e2e {
 namespace {
 
@@ -152,6 +154,56 @@ TEST_F(BrokenLessonRun, OnTheCommandLineEachIsNamedAndTheSettingsStayAsTheyWere)
         EXPECT_EQ(Exit(), 0);
         EXPECT_EQ(ReadSettings(Settings()), m_settings);
         m_hook->Clear();
+    }
+}
+
+// A pipe, a folder or a device given as a lesson: named once with what it is, never waited for,
+// and gone from the recent files, so the next start is not stuck on it either.
+TEST_F(BrokenLessonRun, WhatIsNoLessonFileIsNamedOnceByEveryRouteAndNeverWaitedFor) {
+    const std::string fifo = Lesson("pipe.mav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = Lesson("folder.mav");
+    fs::create_directories(folder);
+    const std::string device = (m_folder / "Lessons" / "zero.mav").string();
+    fs::create_symlink("/dev/zero", device);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {{fifo, "is not a file that can be opened"},
+                                     {folder, "is a folder"},
+                                     {device, "is not a file that can be opened"}};
+    auto toldOnce = [&](const Case& c) {
+        const auto messages = m_hook->Messages();
+        ASSERT_EQ(messages.size(), 1u) << AllMessages();
+        EXPECT_NE(messages.front().text.find(c.path), std::string::npos) << AllMessages();
+        EXPECT_NE(messages.front().text.find(c.reason), std::string::npos) << AllMessages();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_hook->Clear();
+        ASSERT_TRUE(Start({c.path}));
+        toldOnce(c);
+        EXPECT_TRUE(Frame().GetChildFrames().empty());
+        // Handed over by the desktop or dropped.
+        m_hook->Clear();
+        EXPECT_EQ(m_app->OpenDocumentFile(c.path), nullptr);
+        toldOnce(c);
+        EXPECT_EQ(Exit(), 0);
+
+        // The first of the recent files.
+        PutSettings("[Recent File List]\nFile1=" + c.path + "\nFile2=" +
+                    Lesson(kDefaultLessonName) + "\n");
+        m_hook->Clear();
+        ASSERT_TRUE(Start());
+        toldOnce(c);
+        EXPECT_EQ(m_app->RecentList().Size(), 1);
+        EXPECT_EQ(m_app->RecentList()[0], Lesson(kDefaultLessonName));
+        EXPECT_EQ(Exit(), 0);
+        m_hook->Clear();
+        ASSERT_TRUE(Start());
+        EXPECT_NE(ActiveDoc(), nullptr) << AllMessages();
+        EXPECT_EQ(Exit(), 0);
     }
 }
 

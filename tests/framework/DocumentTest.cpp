@@ -3,6 +3,16 @@
 
 #include "Fixture.h"
 
+#include "support/RecordingMessageHook.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fwtest {
 namespace {
 
@@ -58,6 +68,86 @@ TEST_F(DocumentTest, AFailedOpenLeavesNoDocumentFrameOrView) {
     EXPECT_TRUE(m_main->GetChildFrames().empty());
     EXPECT_EQ(m_main->MDIGetActive(), nullptr);
     EXPECT_TRUE(m_app.GetDocManager().GetDocuments().empty());
+}
+
+// Whatever the path names, the open comes back at once with one message that names it and
+// says why; only regular files are read.
+TEST_F(DocumentTest, WhatCannotBeOpenedIsNamedOnceWithItsReasonAndNothingBlocks) {
+    std::filesystem::create_directories(m_folder / "folder.mav");
+    ASSERT_EQ(::mkfifo((m_folder / "fifo.mav").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/urandom", m_folder / "urandom.mav");
+    const std::string locked = MakeFile("locked.mav");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    struct Case {
+        std::string path;
+        std::string reason;
+        bool needsPermissions;
+    };
+    const std::vector<Case> cases = {
+        {(m_folder / "missing.mav").string(), "cannot be found", false},
+        {(m_folder / "no folder" / "x.mav").string(), "cannot be found", false},
+        {(m_folder / "folder.mav").string(), "is a folder", false},
+        {(m_folder / "fifo.mav").string(), "is not a file that can be opened", false},
+        {"/dev/zero", "is not a file that can be opened", false},
+        {(m_folder / "urandom.mav").string(), "is not a file that can be opened", false},
+        {locked, "no permission to read it", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.needsPermissions && ::geteuid() == 0) {
+            // Root reads a file without read permission; the message itself is checked below.
+            continue;
+        }
+        testing_support::RecordingMessageHook hook;
+        EXPECT_EQ(m_app.OpenDocumentFile(c.path), nullptr);
+        ASSERT_EQ(hook.Messages().size(), 1u);
+        const std::string text = hook.Messages().front().text;
+        EXPECT_NE(text.find("\"" + c.path + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_TRUE(m_main->GetChildFrames().empty());
+    }
+    // The reasons of a failed open, as the system reports them.
+    EXPECT_EQ(fw::CannotOpenMessage("/l.mav", fw::FileCheckFromErrno(EACCES)),
+              "The file \"/l.mav\" cannot be opened: you have no permission to read it.");
+    EXPECT_EQ(fw::CannotOpenMessage("/l.mav", fw::FileCheckFromErrno(EIO)),
+              "The file \"/l.mav\" cannot be opened: Input/output error.");
+    EXPECT_EQ(fw::CheckReadableFile(MakeFile("good.mav")).problem, fw::FileProblem::None);
+}
+
+// A file on a share that has hung: the open is not waited for beyond the limit.
+struct HungShare {
+    static inline std::mutex mutex;
+    static inline std::condition_variable answer;
+    static inline bool answered = false;
+    static inline std::atomic<bool> returned{false};
+    static int Open(const char*, int) {
+        std::unique_lock lock(mutex);
+        answer.wait_for(lock, std::chrono::seconds(20), [] { return answered; });
+        returned = true;
+        errno = EIO;
+        return -1;
+    }
+};
+
+TEST_F(DocumentTest, AFileWhoseDiskDoesNotAnswerIsNamedWithoutWaitingForIt) {
+    const std::string path = MakeFile("share.mav");
+    fw::SetFileCheckWait(50);
+    fw::SetFileCheckOpen(&HungShare::Open);
+    testing_support::RecordingMessageHook hook;
+    EXPECT_EQ(m_app.OpenDocumentFile(path), nullptr);
+    EXPECT_FALSE(HungShare::returned) << "the open was waited for";
+    {
+        std::lock_guard lock(HungShare::mutex);
+        HungShare::answered = true;
+    }
+    HungShare::answer.notify_all();
+    fw::SetFileCheckOpen(nullptr);
+    fw::SetFileCheckWait(10000);
+    ASSERT_EQ(hook.Messages().size(), 1u);
+    EXPECT_NE(hook.Messages().front().text.find("does not answer"), std::string::npos);
+    EXPECT_TRUE(m_main->GetChildFrames().empty());
+    // The file itself is fine once its disk answers again.
+    EXPECT_NE(m_app.OpenDocumentFile(path), nullptr);
 }
 
 TEST_F(DocumentTest, ClosingADocumentClosesEveryFrameOfItAndActivatesAnotherLesson) {

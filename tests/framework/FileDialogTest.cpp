@@ -103,15 +103,18 @@ TEST_F(FileDialogTest, DroppedFilesOpenEachAndOtherDropsAreRefused) {
     ASSERT_TRUE(
         fw::AcceptDroppedFiles(*m_main, [&opened](const std::string& p) { opened.push_back(p); }));
     QMimeData files;
+    // A name that is not UTF-8 (Latin-1 "Übung", as an old file system may hold it) and one that is.
     files.setUrls({QUrl::fromLocalFile("/l/a.mav"), QUrl("https://example.org/b.mav"),
-                   QUrl::fromLocalFile("/l/c.mav")});
+                   QUrl::fromLocalFile("/l/c.mav"), QUrl("file:///l/%DCbung%20%FF.mav"),
+                   QUrl::fromLocalFile(QString::fromUtf8("/l/\xc3\x9c 100%.mav"))});
     const QPointF at(20, 20);
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Window(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Window(), &drop);
-    EXPECT_EQ(opened, (std::vector<std::string>{"/l/a.mav", "/l/c.mav"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"/l/a.mav", "/l/c.mav", "/l/\xdc" "bung \xff.mav",
+                                                "/l/\xc3\x9c 100%.mav"}));
 
     QMimeData text;
     text.setText("just text");

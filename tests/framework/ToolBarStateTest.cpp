@@ -47,6 +47,13 @@ TEST_F(ToolBarStateTest, RoundTripsEveryBarAndDropsSectionsOfBarsNoLongerThere) 
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.find("-Bar2]"), std::string::npos);
     EXPECT_NE(text.find("[" + name + "-Bar1]"), std::string::npos);
+
+    // A settings file in a folder whose name holds a "]" keeps its bars all the same.
+    const std::string bracketed = "/opt/Mavon [2]/User/user.ini";
+    ASSERT_TRUE(WriteBarLayout(m_ini, bracketed, layout));
+    back = ReadBarLayout(m_ini, bracketed);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->bars, layout.bars);
 }
 
 TEST_F(ToolBarStateTest, HandEditedValuesReadSafely) {

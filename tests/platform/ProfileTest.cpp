@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -188,6 +193,35 @@ TEST_F(ProfileTest, ValuesAndPathSectionsReadBackAsWritten) {
     EXPECT_EQ(Get(section.c_str(), "Other"), "1") << "the path section is found again";
 }
 
+TEST_F(ProfileTest, EveryNameGetsASectionOfItsOwnThatReadsBack) {
+    struct Case {
+        const char* name;
+        const char* section;
+    };
+    const Case cases[] = {
+        {"/home/user/Lessons/a.mav", "/home/user/Lessons/a.mav"},
+        {"/home/user/[draft] a.mav", "%/home/user/[draft%5D a.mav"},
+        {"/x]\n[NoteMode", "%/x%5D%0A[NoteMode"},
+        {"/x\r", "%/x%0D"},
+        {"/50%/a.mav", "/50%/a.mav"},
+        {"%/x%5D", "%%25/x%255D"},
+        {"/a.mav ", "%/a.mav%20"},
+        {" /a.mav", "%%20/a.mav"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string section = platform::ProfileSectionName(cases[i].name);
+        EXPECT_EQ(section, cases[i].section);
+        ASSERT_TRUE(WritePrivateProfileInt(section.c_str(), "LastMode", static_cast<int>(i),
+                                           m_file));
+    }
+    // Each name found its own section again: none overwrote another's.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Get(cases[i].section, "LastMode"), std::to_string(i));
+    }
+}
+
 TEST_F(ProfileTest, ReadsIntegers) {
     Put("[A]\npos=42\nneg=-1\nmixed=12abc\ntext=abc\nempty=\nbig=4294967297\n");
     struct Case {
@@ -272,6 +306,89 @@ TEST_F(ProfileTest, RewriteKeepsModeAndWritesThroughALink) {
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+struct FailureRecord {
+    static inline std::vector<std::pair<std::string, int>> failures;
+    static void Note(const char* file, int error) { failures.emplace_back(file, error); }
+};
+
+class ProfileFailureTest : public ProfileTest {
+protected:
+    void SetUp() override {
+        ProfileTest::SetUp();
+        FailureRecord::failures.clear();
+        m_previous = platform::SetProfileWriteFailureHook(&FailureRecord::Note);
+    }
+    void TearDown() override {
+        platform::SetProfileWriteFailureHook(m_previous);
+        ProfileTest::TearDown();
+    }
+    platform::ProfileWriteFailureHook m_previous = nullptr;
+};
+
+TEST_F(ProfileFailureTest, AReadOnlyFileIsLeftAsItIsAndTheFailureReported) {
+    Put("[A]\nk=old\n");
+    ASSERT_EQ(::chmod(m_file.c_str(), 0444), 0);
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "new", m_file));
+    EXPECT_EQ(Contents(), "[A]\nk=old\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(m_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"user.ini"});
+    using Failures = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(FailureRecord::failures, (Failures{{m_file, EROFS}}));
+    // A refused name is the caller's fault, not the file's: no report.
+    FailureRecord::failures.clear();
+    ASSERT_EQ(::chmod(m_file.c_str(), 0644), 0);
+    EXPECT_FALSE(WritePrivateProfileString("A]", "k", "v", m_file));
+    EXPECT_TRUE(FailureRecord::failures.empty());
+}
+
+TEST_F(ProfileFailureTest, AWriteBeyondTheFileSizeLimitFailsAndTheProcessGoesOn) {
+    const std::string before = "[A]\nk=old\n";
+    Put(before);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // Without the guard SIGXFSZ would end this test process here.
+    const bool written =
+        WritePrivateProfileString("A", "k", std::string(200, 'x').c_str(), m_file);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Contents(), before);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"user.ini"});
+    ASSERT_EQ(FailureRecord::failures.size(), 1u);
+    EXPECT_EQ(FailureRecord::failures[0].second, EFBIG);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGXFSZ), 0) << "no signal left to arrive later";
+}
+
+TEST_F(ProfileTest, TemporaryFilesOfKilledWritesAreRemovedByTheNextWrite) {
+    // A process that has ended: its temporary file is stale.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = "user.ini.tmp" + std::to_string(child) + ".0";
+    // One of a process still running (the parent of this one) may be a write in progress.
+    const std::string live = "user.ini.tmp" + std::to_string(::getppid()) + ".4";
+    Put("[A]\nk=old\n");
+    for (const std::string& name : {dead, live, std::string("user.ini.tmp-notes"),
+                                    std::string("other.ini.tmp1.1")})
+        std::ofstream(m_folder + "/" + name) << "[A]\nk=half";
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "new", m_file));
+    std::vector<std::string> names = FolderEntries();
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"other.ini.tmp1.1", "user.ini", live,
+                                         "user.ini.tmp-notes"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(ProfileTest, UnusablePathsReadDefaultsAndFailWrites) {

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -355,6 +356,49 @@ TEST_F(OptionDialogsTest, SettingsGoToTheUsersDataFolderWhenTheProgramsFolderIsN
     EXPECT_EQ(app.SettingsPath(), (m_folder / "home" / "mavon" / "User" / "user.ini").string());
     EXPECT_TRUE(fs::is_directory(m_folder / "home" / "mavon" / "User"));
     EXPECT_EQ(app.LessonsFolder(), (m_folder / "Lessons").string());
+}
+
+// The program's folder made read-only after the program had been used there: the settings
+// kept so far go with the user, once.
+TEST_F(OptionDialogsTest, SettingsLeftInAReadOnlyProgramFolderAreTakenOverOnce) {
+    fs::create_directories(m_folder / "User");
+    std::ofstream(m_folder / "User" / "user.ini")
+        << "[ActiveTime]\nNoteModeActiveTotal=5 0 0\n[/l/a.mav]\nPhHighestStagePassed=3\n";
+    fs::permissions(m_folder / "User", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::others_read);
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string previous = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", (m_folder / "home").c_str(), 1);
+    auto readFile = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto value = [](const std::string& file, const char* section, const char* key) {
+        char text[64];
+        platform::GetPrivateProfileString(section, key, "<none>", text, sizeof text, file);
+        return std::string(text);
+    };
+    auto start = [&] {
+        CMavApp app;
+        app.SetProgramFolder(m_folder.string());
+        EXPECT_TRUE(app.InitPaths());
+        return app.SettingsPath();
+    };
+    const std::string first = start();
+    const std::string taken = readFile(first);
+    // The user's own file, once it exists, is never replaced again.
+    platform::WritePrivateProfileString("ActiveTime", "NoteModeActiveTotal", "6 0 0", first);
+    const std::string second = start();
+    if (saved)
+        ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    fs::permissions(m_folder / "User", fs::perms::owner_all);
+    EXPECT_EQ(first, (m_folder / "home" / "mavon" / "User" / "user.ini").string());
+    EXPECT_EQ(taken, readFile(m_folder / "User" / "user.ini"));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(value(second, "ActiveTime", "NoteModeActiveTotal"), "6 0 0");
+    EXPECT_EQ(value(second, "/l/a.mav", "PhHighestStagePassed"), "3");
 }
 
 TEST(VersionText, FileVersionToTheAboutBoxsLine) {
