@@ -82,14 +82,34 @@ private:
         last.length = static_cast<std::uint16_t>(
             std::clamp<std::int64_t>(std::int64_t{last.length} + length, 0, UINT16_MAX));
     }
-    // Cuts [from, to) into values; a remainder too short to show is passed over.
+    // The longest value (scaled into a tuplet of `kind`) not above x; 0 when none is.
+    std::int64_t LongestValueWithin(std::int64_t x, int kind) const {
+        const double ratio = StepRatio(m_steps, kind);
+        std::int64_t best = 0;
+        for (const std::int32_t value : m_rules.noteValues) {
+            const auto v = static_cast<std::int64_t>(ratio * value);
+            if (v <= x)
+                best = std::max(best, v);
+        }
+        return best;
+    }
+    // Cuts [from, to) into values; a remainder too short to show is passed over. The nearest
+    // value may be longer than what is left (the resolution's note always is for a shorter
+    // stretch, as with a quarter resolution in 6/8): the piece then takes the longest value that
+    // fits, or the bare remainder, so the pieces never run past the stretch into the next note.
     void CutIntoValues(std::int64_t from, std::int64_t to, int kind) {
         while (to - from > 0 && !Full()) {
-            const std::int32_t v = NearestDisplayValue(
-                static_cast<std::int32_t>(std::min<std::int64_t>(to - from, INT32_MAX)), m_rules,
+            const std::int64_t left = to - from;
+            std::int64_t v = NearestDisplayValue(
+                static_cast<std::int32_t>(std::min<std::int64_t>(left, INT32_MAX)), m_rules,
                 m_steps, kind);
             if (v < 1)
                 return;
+            if (v > left) {
+                v = LongestValueWithin(left, kind);
+                if (v < 1)
+                    v = left;
+            }
             Append(from, v);
             from += v;
         }
@@ -115,6 +135,28 @@ private:
             return true;
         return m_rules.softenSyncopation && Multiple(u, m_division / 2) && w <= m_longest &&
                (w == m_division || w == 3 * m_division / 2) && (!m_even || WithinHalf(u, w));
+    }
+
+    // Inside a tuplet group, pieces from one of its note boundaries that add up to a note value
+    // of the group are that one value under the bracket (a triplet quarter, the long note of a
+    // 2:1 swing figure), not tied units.
+    bool TupletJoin(std::int64_t g, std::int64_t l, int kind) const {
+        if (!kind || !HasPiece())
+            return false;
+        std::int32_t first = 0, last = 0, noteLength = 0, index = -1;
+        m_layout.FindTuplet(static_cast<std::int32_t>(g), &first, &last, &noteLength, &index);
+        const ItemSplit::Piece& p = m_split.pieces[m_split.count - 1];
+        const std::int64_t u = p.start;
+        const std::int64_t w = std::int64_t{p.length} + l;
+        if (index < 0 || noteLength < 1 || u < first || u + p.length != g || u + w > last ||
+            !Multiple(u - first, noteLength))
+            return false;
+        const double ratio = StepRatio(m_steps, kind);
+        for (const std::int32_t value : m_rules.noteValues) {
+            if (static_cast<std::int64_t>(ratio * value) == w)
+                return w <= m_longest;
+        }
+        return false;
     }
 
     void SimpleNotePiece(std::int64_t g, std::int64_t l, int kind, std::int64_t step);
@@ -183,6 +225,10 @@ int Splitter::Note(std::int64_t s, std::int64_t n) {
 }
 
 void Splitter::SimpleNotePiece(std::int64_t g, std::int64_t l, int kind, std::int64_t step) {
+    if (TupletJoin(g, l, kind)) {
+        Extend(l);
+        return;
+    }
     const std::int32_t grid = GridStep(m_steps, kind, m_resolution);
     if (BestDivisor(static_cast<std::int32_t>(g), static_cast<std::int32_t>(step), grid, 0) !=
             step ||
@@ -205,6 +251,10 @@ void Splitter::SimpleNotePiece(std::int64_t g, std::int64_t l, int kind, std::in
 }
 
 void Splitter::CompoundNotePiece(std::int64_t g, std::int64_t l, int kind) {
+    if (TupletJoin(g, l, kind)) {
+        Extend(l);
+        return;
+    }
     const std::int64_t level = ValueDivisor(static_cast<std::int32_t>(g), m_rules, m_steps, kind);
     if (level == m_beat) {
         if (!HasPiece()) {
@@ -259,13 +309,21 @@ int Splitter::Rest(std::int64_t s, std::int64_t n) {
     const std::int64_t half = m_measure / 2;
     const std::int64_t unitU = (m_even && n >= half && s <= half) ? half : m_beat;
     const std::int64_t end = s + n;
-    Walk(s, end, [&](std::int64_t at, std::int64_t to, int, std::int64_t q) {
+    Walk(s, end, [&](std::int64_t at, std::int64_t to, int kind, std::int64_t q) {
         const std::int64_t v = to - at;
         if (v < q) {
             if (m_compound)
                 CompoundShortRest(at, v, q, unitU);
             else
                 SimpleShortRest(at, v, q);
+            return;
+        }
+        // A compound beat that is all rest is one dotted rest, in odd metres and on any beat of
+        // 12/8 as well, not a row of its divisions.
+        if (m_compound && kind == 0 && HasPiece() && Multiple(Last().start, m_beat) &&
+            end >= Last().start + m_beat && Last().length + v <= m_beat &&
+            at == Last().start + Last().length) {
+            Extend(v);
             return;
         }
         if (HasPiece() && m_even && Multiple(Last().start, half) && end - Last().start >= half &&

@@ -81,6 +81,11 @@ TEST(DurationSplit, SyncopationAndBeatsInSimpleMetres) {
             {{3, 4}, kRest, 1, 0, 240, "0:120 120:120"}, // odd numerator: by beat
             {{4, 4}, kNote, 1, 60, 120, "60:120"},
             {{4, 4}, kNote, 0, 60, 120, "60:60 120:60"},
+            // A dotted value joins from a half bar in even metres, from any beat in odd ones.
+            {{4, 4}, kNote, 1, 120, 180, "120:120 240:60"},
+            {{4, 4}, kNote, 0, 120, 180, "120:120 240:60"},
+            {{3, 4}, kNote, 1, 120, 180, "120:180"},
+            {{4, 4}, kNote, 1, 0, 180, "0:180"},
             {{2, 4}, kNote, 1, 60, 120, "60:60 120:60"}, // the half bar is one beat
             {{2, 4}, kNote, 0, 60, 120, "60:60 120:60"},
             {{4, 4}, kNote, 1, 0, 10, ""}, // below half the resolution note
@@ -122,7 +127,12 @@ TEST(DurationSplit, TypicalSplitsAcrossMetres) {
             {{6, 8}, kRest, 1, 0, 120, "0:60 60:60"},
             {{6, 8}, kRest, 1, 90, 90, "90:30 120:60"},
             {{9, 8}, kNote, 1, 0, 540, "0:180 180:180 360:180"},
-            {{9, 8}, kRest, 1, 0, 180, "0:60 60:60 120:60"},
+            {{9, 8}, kRest, 1, 0, 180, "0:180"}, // a full beat is one dotted rest
+            {{9, 8}, kRest, 1, 60, 120, "60:60 120:60"},
+            {{9, 8}, kRest, 1, 180, 360, "180:180 360:180"},
+            {{12, 8}, kRest, 1, 180, 180, "180:180"},
+            {{12, 8}, kRest, 1, 540, 180, "540:180"},
+            {{12, 8}, kRest, 1, 60, 300, "60:60 120:60 180:180"},
             {{12, 8}, kNote, 1, 180, 360, "180:180 360:180"},
             {{12, 8}, kNote, 1, 120, 120, "120:60 180:60"},
             {{12, 8}, kRest, 1, 0, 360, "0:360"},
@@ -133,55 +143,76 @@ TEST(DurationSplit, TypicalSplitsAcrossMetres) {
         15);
 }
 
-// Every length on the 32nd grid at every start in the bar: the pieces follow on from each other,
-// add up to the length, are each one standard value (the whole-bar rest aside), and without
-// SoftenSyncopation no piece that starts off a beat runs past the next beat.
+// A quarter resolution is coarser than the eighths of a compound metre: pieces still end where
+// the note does and cross a beat tied.
+TEST(DurationSplit, QuarterResolutionInCompoundMetres) {
+    Check(
+        {
+            {{6, 8}, kNote, 1, 0, 120, "0:120"},
+            {{6, 8}, kNote, 1, 120, 120, "120:60 180:60"},
+            {{6, 8}, kNote, 1, 240, 120, "240:120"},
+            {{6, 8}, kNote, 0, 120, 240, "120:60 180:180"},
+            {{3, 8}, kNote, 1, 0, 120, "0:120"},
+            {{9, 8}, kNote, 1, 120, 120, "120:60 180:60"},
+            {{12, 8}, kNote, 1, 480, 240, "480:60 540:180"},
+            {{6, 8}, kRest, 1, 120, 240, "120:60 180:180"},
+            {{9, 8}, kRest, 1, 0, 120, "0:60 60:60"},
+        },
+        120);
+}
+
+// Every length on the 32nd grid (and on a quarter grid) at every start in the bar: the pieces
+// follow on from each other, add up to the length, are each one standard value (the whole-bar rest
+// aside), and without SoftenSyncopation no piece that starts off a beat runs past the next beat.
 TEST(DurationSplit, EveryLengthOnTheGridSplitsIntoStandardValues) {
     const std::vector<MetrePair> metres = {{2, 4}, {3, 4},  {4, 4}, {3, 8}, {6, 8},
                                            {9, 8}, {12, 8}, {2, 2}, {5, 4}};
-    TupletGrid grid;
-    TupletGridSetSteps(grid, 15);
     const CScoreLayout layout;
-    for (const MetrePair metre : metres) {
-        for (int soften : {0, 1}) {
-            const MetreRules rules = RulesFor({metre, 15, soften});
-            const std::set<std::int32_t> values(std::begin(rules.noteValues),
-                                                std::end(rules.noteValues));
-            const std::int32_t m = rules.measureLength;
-            const std::int32_t beat = rules.beatLength;
-            for (bool rest : {kNote, kRest}) {
-                int failures = 0;
-                for (int s = 0; s < m && failures < 3; s += 15) {
-                    for (int n = 15; s + n <= m && failures < 3; n += 15) {
-                        ItemSplit split;
-                        const auto length = static_cast<std::uint16_t>(n);
-                        const int count =
-                            rest
-                                ? SplitRestValue(layout, s, length, rules, metre, grid.step, split)
-                                : SplitNoteValue(layout, s, length, rules, metre, grid.step, split);
-                        bool ok = count >= 1 && count <= kMaxSplitPieces;
-                        int at = s;
-                        for (int i = 0; i < count; ++i) {
-                            const ItemSplit::Piece& p = split.pieces[i];
-                            const bool wholeBarRest = rest && s == 0 && n == m;
-                            ok = ok && p.start == at && (wholeBarRest || values.count(p.length));
-                            at = p.start + p.length;
-                            if (!soften && p.start % beat != 0)
-                                ok = ok && at <= (p.start / beat + 1) * beat;
-                        }
-                        ok = ok && at == s + n;
-                        if (!ok) {
-                            ++failures;
-                            ADD_FAILURE()
-                                << (rest ? "rest " : "note ") << int{metre.numerator} << "/"
-                                << int{metre.denominator} << " soften " << soften << " from " << s
-                                << " lasting " << n << ": " << Pieces(split);
+    for (const int res : {15, 120})
+        for (const MetrePair metre : metres) {
+            TupletGrid grid;
+            TupletGridSetSteps(grid, res);
+            for (int soften : {0, 1}) {
+                const MetreRules rules = RulesFor({metre, res, soften});
+                const std::set<std::int32_t> values(std::begin(rules.noteValues),
+                                                    std::end(rules.noteValues));
+                const std::int32_t m = rules.measureLength;
+                const std::int32_t beat = rules.beatLength;
+                for (bool rest : {kNote, kRest}) {
+                    int failures = 0;
+                    for (int s = 0; s < m && failures < 3; s += res) {
+                        for (int n = res; s + n <= m && failures < 3; n += res) {
+                            ItemSplit split;
+                            const auto length = static_cast<std::uint16_t>(n);
+                            const int count = rest ? SplitRestValue(layout, s, length, rules, metre,
+                                                                    grid.step, split)
+                                                   : SplitNoteValue(layout, s, length, rules, metre,
+                                                                    grid.step, split);
+                            bool ok = count >= 1 && count <= kMaxSplitPieces;
+                            int at = s;
+                            for (int i = 0; i < count; ++i) {
+                                const ItemSplit::Piece& p = split.pieces[i];
+                                const bool wholeBarRest = rest && s == 0 && n == m;
+                                ok =
+                                    ok && p.start == at && (wholeBarRest || values.count(p.length));
+                                at = p.start + p.length;
+                                if (!soften && p.start % beat != 0)
+                                    ok = ok && at <= (p.start / beat + 1) * beat;
+                            }
+                            ok = ok && at == s + n;
+                            if (!ok) {
+                                ++failures;
+                                ADD_FAILURE()
+                                    << "resolution " << res << " " << (rest ? "rest " : "note ")
+                                    << int{metre.numerator} << "/" << int{metre.denominator}
+                                    << " soften " << soften << " from " << s << " lasting " << n
+                                    << ": " << Pieces(split);
+                            }
                         }
                     }
                 }
             }
         }
-    }
 }
 
 // A note or rest in a tuplet group splits on the group's own notes.
@@ -195,7 +226,8 @@ TEST(DurationSplit, TupletGroupsSplitOnTheirNotes) {
     layout.AddTupletGroup(triplet);
     const SplitSetup setup{{4, 4}, 30, 1};
     EXPECT_EQ(Split(setup, kNote, 120, 40, layout), "120:40");
-    EXPECT_EQ(Split(setup, kNote, 160, 80, layout), "160:40 200:40");
+    EXPECT_EQ(Split(setup, kNote, 160, 80, layout), "160:80"); // one triplet quarter
+    EXPECT_EQ(Split(setup, kNote, 120, 80, layout), "120:80");
     EXPECT_EQ(Split(setup, kRest, 120, 120, layout), "120:40 160:40 200:40");
     // The metre's own beats come back after the group.
     EXPECT_EQ(Split(setup, kNote, 200, 160, layout), "200:40 240:120");
