@@ -27,13 +27,15 @@ struct Snap {
     int grid;
 };
 
-// The nearest point of the usable grids; exactly half a step rounds down, the earlier grid wins
-// ties.
-Snap Nearest(std::int64_t t, const TupletGrid& grid) {
+constexpr unsigned kAllGrids = (1u << kTupletGridCount) - 1;
+
+// The nearest point of the usable grids in `allowed` (a bit per grid); exactly half a step rounds
+// down, the earlier grid wins ties.
+Snap Nearest(std::int64_t t, const TupletGrid& grid, unsigned allowed = kAllGrids) {
     Snap best{t, 0};
     std::int64_t bestError = INT32_MAX;
     for (int g = 0; g < kTupletGridCount; ++g) {
-        if (!GridUsable(grid, g))
+        if (!GridUsable(grid, g) || !(allowed & (1u << g)))
             continue;
         const std::int64_t step = grid.step[g];
         std::int64_t point = step * (t / step);
@@ -96,10 +98,26 @@ void ClearChord(CChordItem* chord) {
 // when none is left, at the first note-on that does not fit (the cursor stays on it) or at the
 // end of the track. Gives the first note's quantised start and end, relative to base. Answers
 // whether any note-on was found.
+// The grid chosen for the start of the first note-on after the cursor that quantises later
+// than `qStart` (relative to base); -1 when there is none.
+int NextOnsetGrid(TrackHeader* track, const TupletGrid& grid, std::int32_t base,
+                  std::int32_t qStart) {
+    TrackEvent e{};
+    for (std::uint32_t i = track->cursor + 1; i < track->count; ++i) {
+        if (!TrackEventAt(track, i, &e) || !EventIsNoteOn(&e))
+            continue;
+        const Snap next = Nearest(Relative(e, base), grid);
+        if (next.point > qStart)
+            return next.grid;
+    }
+    return -1;
+}
+
+// `display`: the ends snap as the score shows them (QuantiseDisplayNote), else as QuantiseNote.
 template <class Add>
 bool GatherQuantised(TrackHeader* track, const TupletGrid& grid, std::int32_t base,
                      GridPosition* position, std::int32_t& qStart, std::int32_t& qEnd,
-                     int& advanced, Add add) {
+                     int& advanced, bool display, Add add) {
     advanced = 0;
     TrackEvent e{};
     std::uint32_t index = 0;
@@ -107,15 +125,26 @@ bool GatherQuantised(TrackHeader* track, const TupletGrid& grid, std::int32_t ba
         return false;
     bool found = false;
     int room = 1;
+    int nextGrid = -1;
+    const auto quantise = [&](std::int32_t s, std::int32_t duration, GridPosition* pos,
+                              std::int32_t* qs, std::int32_t* qe) {
+        if (display)
+            QuantiseDisplayNote(s, duration, nextGrid, grid, pos, qs, qe);
+        else
+            QuantiseNote(s, duration, grid, pos, qs, qe);
+    };
     while (room > 0) {
         if (EventIsNoteOn(&e)) {
             const std::int32_t s = Relative(e, base);
             if (!found) {
-                QuantiseNote(s, e.duration, grid, position, &qStart, &qEnd);
+                if (display)
+                    nextGrid = NextOnsetGrid(track, grid, base,
+                                             static_cast<std::int32_t>(Nearest(s, grid).point));
+                quantise(s, e.duration, position, &qStart, &qEnd);
                 found = true;
             } else {
                 std::int32_t qs = 0, qe = 0;
-                QuantiseNote(s, e.duration, grid, nullptr, &qs, &qe);
+                quantise(s, e.duration, nullptr, &qs, &qe);
                 if (qs != qStart || qe != qEnd)
                     break;
             }
@@ -250,8 +279,11 @@ int CollectCarriedIn(TrackList* list, std::uint32_t trackNumber, std::int32_t me
 
 } // namespace
 
-int QuantiseNote(std::int32_t start, std::int32_t duration, const TupletGrid& grid,
-                 GridPosition* position, std::int32_t* quantisedStart, std::int32_t* quantisedEnd) {
+namespace {
+
+int Quantise(std::int32_t start, std::int32_t duration, const TupletGrid& grid, int nextGrid,
+             bool display, GridPosition* position, std::int32_t* quantisedStart,
+             std::int32_t* quantisedEnd) {
     const std::int64_t s = start;
     const std::int64_t e = s + duration;
     if (position) {
@@ -276,7 +308,13 @@ int QuantiseNote(std::int32_t start, std::int32_t duration, const TupletGrid& gr
         qe = qs + step;
     } else {
         const Snap a = Nearest(s, grid);
-        const Snap b = Nearest(e, grid);
+        unsigned endGrids = kAllGrids;
+        if (display) {
+            endGrids = 1u | (1u << a.grid);
+            if (nextGrid >= 0 && nextGrid < kTupletGridCount)
+                endGrids |= 1u << nextGrid;
+        }
+        const Snap b = Nearest(e, grid, endGrids);
         qs = a.point;
         qe = b.point;
         startGrid = a.grid;
@@ -291,6 +329,20 @@ int QuantiseNote(std::int32_t start, std::int32_t duration, const TupletGrid& gr
     if (quantisedEnd)
         *quantisedEnd = Clamp32(qe);
     return startGrid;
+}
+
+} // namespace
+
+int QuantiseNote(std::int32_t start, std::int32_t duration, const TupletGrid& grid,
+                 GridPosition* position, std::int32_t* quantisedStart, std::int32_t* quantisedEnd) {
+    return Quantise(start, duration, grid, -1, false, position, quantisedStart, quantisedEnd);
+}
+
+int QuantiseDisplayNote(std::int32_t start, std::int32_t duration, int nextOnsetGrid,
+                        const TupletGrid& grid, GridPosition* position,
+                        std::int32_t* quantisedStart, std::int32_t* quantisedEnd) {
+    return Quantise(start, duration, grid, nextOnsetGrid, true, position, quantisedStart,
+                    quantisedEnd);
 }
 
 int TrackReadNextNote(TrackList* list, std::uint32_t trackNumber, std::int32_t baseTick,
@@ -331,7 +383,7 @@ int ReadQuantisedChord(TrackList* list, std::uint32_t trackNumber, const TupletG
     GridPosition position;
     std::int32_t qs = 0, qe = 0;
     int stepped = 0;
-    const bool found = GatherQuantised(track, grid, baseTick, &position, qs, qe, stepped,
+    const bool found = GatherQuantised(track, grid, baseTick, &position, qs, qe, stepped, true,
                                        [&](const TrackEvent& e, std::uint32_t index) {
                                            return chord->AddNote(NoteFrom(e, index, baseTick));
                                        });
@@ -357,7 +409,7 @@ int ReadQuantisedPitchSet(TrackList* list, std::uint32_t trackNumber, const Tupl
     set->Clear();
     std::int32_t qs = 0, qe = 0;
     int stepped = 0;
-    const bool found = GatherQuantised(track, grid, 0, nullptr, qs, qe, stepped,
+    const bool found = GatherQuantised(track, grid, 0, nullptr, qs, qe, stepped, false,
                                        [&](const TrackEvent& e, std::uint32_t index) {
                                            return set->Add({e.bytes[1], e.duration, index});
                                        });

@@ -39,6 +39,14 @@ inline constexpr int kMaxMeasureItems = 128;
 int QuantiseNote(std::int32_t start, std::int32_t duration, const TupletGrid& grid,
                  GridPosition* position, std::int32_t* quantisedStart, std::int32_t* quantisedEnd);
 
+// QuantiseNote as the score shows a note: the end snaps to a tuplet grid only when the start did
+// or the next onset on the staff does (`nextOnsetGrid`, the grid chosen for that onset's start,
+// -1 when there is none), else to the plain grid. A release a little early or late in straight
+// music so stays straight instead of ending on a triplet point.
+int QuantiseDisplayNote(std::int32_t start, std::int32_t duration, int nextOnsetGrid,
+                        const TupletGrid& grid, GridPosition* position,
+                        std::int32_t* quantisedStart, std::int32_t* quantisedEnd);
+
 // Clears the chord and reads the next note-on at the cursor into it as its one note: pitch,
 // duration, onset = its time - baseTick, result flags, source = its event index; the item length
 // is the duration (at most 65535). Gives its absolute time. Answers the note count (1, or 0 when
@@ -50,12 +58,15 @@ int TrackReadNextNote(TrackList* list, std::uint32_t trackNumber, std::int32_t b
 // start and end (QuantiseNote of time - baseTick) equal those of the first, up to six notes; a
 // pitch already present is passed over. The cursor is left on the first note-on that does not
 // fit. Onsets are relative to baseTick; the item length is quantised end - start and its grid
-// blocks are those of the first note. Gives the absolute quantised start; answers the note count.
+// blocks are those of the first note. Ends are snapped as the score shows them
+// (QuantiseDisplayNote, with the next onset of the track). Gives the absolute quantised start;
+// answers the note count.
 int ReadQuantisedChord(TrackList* list, std::uint32_t trackNumber, const TupletGrid& grid,
                        std::int32_t baseTick, CChordItem* chord, std::int32_t* quantisedStart,
                        int* advanced);
 
-// The same grouping on absolute times into a pitch set: each entry holds the pitch, the note's own
+// The same grouping on absolute times into a pitch set, ends snapped by QuantiseNote as played
+// (phrase scoring reads it): each entry holds the pitch, the note's own
 // duration and its event index; the set's quantised length is quantised end - start. Answers the
 // entry count.
 int ReadQuantisedPitchSet(TrackList* list, std::uint32_t trackNumber, const TupletGrid& grid,

@@ -184,6 +184,42 @@ TEST(ReadQuantisedChord, GroupsEqualStartsAndEndsUpToSix) {
     EXPECT_EQ(ReadQuantisedChord(f.list(), 99, g, 0, &chord, &qs, &advanced), 0);
 }
 
+// A release near a triplet point ends on it only where the note started on the triplet grid or
+// the next onset lies on it; phrase scoring's pitch sets keep the plain nearest point.
+TEST(ReadQuantisedChord, EndsSnapToATupletGridOnlyWhereTheMusicIsOnIt) {
+    struct Case {
+        const char* what;
+        std::uint32_t nextOnset;
+        int length, setLength;
+    };
+    const Case cases[] = {
+        {"straight: the next onset is on the beat", 960, 600, 640},
+        {"the next onset is a triplet point", 640, 640, 640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FourFour f;
+        f.Note(0, 60, 640); // 600 is 40 away on the 120 grid, 640 on the 160 grid exactly
+        f.Note(c.nextOnset, 62, 320);
+        CChordItem chord;
+        TrackSeek(f.track(), 0, nullptr);
+        ASSERT_EQ(ReadQuantisedChord(f.list(), kTrack, Grid(120), 0, &chord, nullptr, nullptr), 1);
+        EXPECT_EQ(chord.m_length, c.length);
+        CPitchSet set;
+        TrackSeek(f.track(), 0, nullptr);
+        ASSERT_EQ(ReadQuantisedPitchSet(f.list(), kTrack, Grid(120), &set, nullptr, nullptr), 1);
+        EXPECT_EQ(set.m_quantisedLength, c.setLength);
+    }
+    // A note that starts on the triplet grid may end on it.
+    FourFour f;
+    f.Note(160, 60, 480);
+    f.Note(1440, 62, 320);
+    CChordItem chord;
+    TrackSeek(f.track(), 0, nullptr);
+    ASSERT_EQ(ReadQuantisedChord(f.list(), kTrack, Grid(120), 0, &chord, nullptr, nullptr), 1);
+    EXPECT_EQ(chord.m_length, 480);
+}
+
 TEST(ReadQuantisedPitchSet, AbsoluteTimesWithOwnDurations) {
     FourFour f;
     f.Note(1910, 62, 470);
