@@ -288,16 +288,21 @@ int CScoreRenderer::DrawChordInLayout(gdi::DeviceContext& dc, int n, const Chord
     if (!tiePen)
         return 1;
     const gdi::Pen* old = dc.SelectObject(tiePen);
+    // Where the layout marked single notes as tied, only those are.
+    std::uint16_t marked = 0;
+    for (int i = 0; i < count; ++i)
+        marked |= layout.entries[i].flags & (kNoteTiedIn | kNoteTiedOut);
     for (int i = 0; i < count; ++i) {
         const ChordLayout::Entry& e = layout.entries[i];
         const int y = HeadY(*staff, e.staffPosition);
         const int above = TieAbove(layout.stemDirection, count, i, e.staffPosition) ? 1 : 0;
         const bool inSpace = TieFacesStaffLine(e.staffPosition, above != 0);
         const int depth = TieMaxDepth(e.staffPosition, above != 0);
-        if (TiedFromPrevious(tieType))
+        if (TiedFromPrevious(tieType) && (!(marked & kNoteTiedIn) || (e.flags & kNoteTiedIn)))
             DrawTieArc(dc, layout.previousX + e.headOffset, x + e.headOffset, y, above, inSpace,
                        depth);
-        if (TiedToNext(tieType) && nextX > 0)
+        if (TiedToNext(tieType) && nextX > 0 &&
+            (!(marked & kNoteTiedOut) || (e.flags & kNoteTiedOut)))
             DrawTieArc(dc, x + e.headOffset, nextX, y, above, inSpace, depth);
     }
     dc.SelectObject(old);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -40,11 +41,135 @@ void EmptyChord(CChordItem& chord) {
 void CarriedPart(const CChordItem& from, std::int64_t length, CChordItem& out) {
     CChordItem part;
     part.CopyNotes(from);
-    for (int i = 0; i < part.Count(); ++i)
+    for (int i = 0; i < part.Count(); ++i) {
         part.m_notes[i].onset = 0;
+        part.m_notes[i].flags &= static_cast<std::uint16_t>(~(kNoteTiedIn | kNoteTiedOut));
+    }
     part.m_start = 0;
     part.m_length = ItemLength(length);
     out = part;
+}
+
+// One chord as the staff shows it: `tiedIn` when it continues notes sounding before it (the
+// carried chord, or a part of an overlapping note).
+struct ShownChord {
+    CChordItem chord;
+    bool tiedIn = false;
+};
+
+std::int64_t RawStart(const CChordItem& c) {
+    std::int64_t s = c.m_start;
+    for (int i = 0; i < c.Count(); ++i)
+        s = i == 0 ? c.m_notes[i].onset : std::min<std::int64_t>(s, c.m_notes[i].onset);
+    return s;
+}
+
+std::int64_t RawEnd(const CChordItem& c) {
+    std::int64_t e = std::int64_t{c.m_start} + c.m_length;
+    for (int i = 0; i < c.Count(); ++i) {
+        const std::int64_t end = std::int64_t{c.m_notes[i].onset} + c.m_notes[i].duration;
+        e = i == 0 ? end : std::max(e, end);
+    }
+    return e;
+}
+
+std::int64_t EndOf(const CChordItem& c) {
+    return std::int64_t{c.m_start} + c.m_length;
+}
+
+// The chords of one staff over a measure (the carried chord first, then the list's in time order)
+// as one stem each can show them. A note still sounding under one step of the resolution after
+// the next onset (legato) ends there. Where notes still overlap, or start together with
+// different lengths, the measure is cut at every start and end: each stretch is one chord of the
+// notes sounding in it, a note that goes on into the next stretch tied on, so every head shows
+// its own length and no two heads of different lengths share a stem. Only the picture changes;
+// the chord list keeps the notes as played. A stretch past the bar line ends at the first end
+// there.
+std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
+                                    std::int64_t resolution) {
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        CChordItem& c = in[i].chord;
+        std::size_t j = i + 1;
+        while (j < n && in[j].chord.m_start <= c.m_start)
+            ++j;
+        if (j == n || EndOf(c) <= in[j].chord.m_start)
+            continue;
+        const CChordItem& next = in[j].chord;
+        const std::int64_t played =
+            in[i].tiedIn ? EndOf(c) - next.m_start : RawEnd(c) - RawStart(next);
+        if (played < resolution && next.m_start - c.m_start >= resolution)
+            c.m_length = ItemLength(std::int64_t{next.m_start} - c.m_start);
+    }
+    bool overlap = false;
+    for (std::size_t i = 0; i < n && !overlap; ++i) {
+        for (std::size_t j = i + 1; j < n && !overlap; ++j) {
+            const CChordItem& a = in[i].chord;
+            const CChordItem& b = in[j].chord;
+            overlap = b.m_start < EndOf(a) && !(b.m_start == a.m_start && EndOf(b) == EndOf(a));
+        }
+    }
+    if (!overlap)
+        return in;
+
+    std::vector<std::int64_t> cuts;
+    std::int64_t beyond = -1;
+    for (const ShownChord& s : in) {
+        if (s.chord.m_length == 0)
+            continue;
+        cuts.push_back(s.chord.m_start);
+        const std::int64_t end = EndOf(s.chord);
+        if (end <= L)
+            cuts.push_back(end);
+        else if (beyond < 0 || end < beyond)
+            beyond = end;
+    }
+    if (beyond > 0)
+        cuts.push_back(beyond);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    std::vector<ShownChord> out;
+    for (std::size_t k = 0; k + 1 < cuts.size() && cuts[k] < L; ++k) {
+        const std::int64_t from = cuts[k];
+        const std::int64_t to = cuts[k + 1];
+        ShownChord piece;
+        CChordItem& c = piece.chord;
+        bool startGrid = false;
+        bool endGrid = false;
+        for (const ShownChord& s : in) {
+            const CChordItem& src = s.chord;
+            if (src.m_length == 0 || src.m_start > from || EndOf(src) <= from)
+                continue;
+            const bool tiedIn = src.m_start < from || s.tiedIn;
+            const bool tiedOut = EndOf(src) > to;
+            for (int i = 0; i < src.Count(); ++i) {
+                ChordNote note = src.m_notes[i];
+                note.flags = static_cast<std::uint16_t>(
+                    (note.flags & ~(kNoteTiedIn | kNoteTiedOut)) | (tiedIn ? kNoteTiedIn : 0) |
+                    (tiedOut ? kNoteTiedOut : 0));
+                c.AddNote(note);
+            }
+            piece.tiedIn = piece.tiedIn || tiedIn;
+            if (src.m_start == from && !startGrid) {
+                std::copy(std::begin(src.m_startGrid), std::end(src.m_startGrid), c.m_startGrid);
+                if (!c.GetFingering())
+                    c.SetFingering(src.GetFingering());
+                startGrid = true;
+            }
+            if (EndOf(src) == to && !endGrid) {
+                std::copy(std::begin(src.m_endGrid), std::end(src.m_endGrid), c.m_endGrid);
+                endGrid = true;
+            }
+        }
+        if (c.Count() == 0)
+            continue;
+        c.m_start = static_cast<std::int32_t>(from);
+        c.m_length = ItemLength(to - from);
+        c.AveragePitch();
+        out.push_back(piece);
+    }
+    return out;
 }
 
 } // namespace
@@ -207,10 +332,14 @@ int CScoreRenderer::AddTrackItems(const CScoreItemList& chords, CScoreLayout& pr
     std::int64_t e = carried.Count() > 0 ? carried.m_length : 0;
     const CScoreItem* previous = nullptr;
     CChordItem out;
+    std::vector<ShownChord> listed;
     for (std::size_t i = 0; i < chords.GetCount(); ++i) {
-        const CChordItem* chord = ChordAt(chords, i);
-        if (!chord)
-            continue;
+        if (const CChordItem* chord = ChordAt(chords, i))
+            listed.push_back({*chord, false});
+    }
+    const std::vector<ShownChord> shown = ShownChords(std::move(listed), L, m_resolution);
+    for (const ShownChord& s : shown) {
+        const CChordItem* chord = &s.chord;
         const std::int64_t gap = std::int64_t{chord->m_start} - e;
         if (gap > 0 && gap >= m_resolution) {
             CRestItem* rest = prelim.AddRestItem();
@@ -328,10 +457,21 @@ int CScoreRenderer::BuildMeasureLayout(const CScoreItemList& chords, CScoreLayou
             SplitNoteValue(layout, static_cast<std::int32_t>(start), ItemLength(length),
                            m_metreRules, m, m_tupletGrid.step, split);
             const int n = split.count;
+            bool notesOut = false;
+            for (int k = 0; k < chord.Count(); ++k)
+                notesOut = notesOut || (chord.m_notes[k].flags & kNoteTiedOut);
             for (int i = 0; i < n; ++i) {
                 const ItemSplit::Piece& piece = split.pieces[i];
                 CChordItem* item = layout.AddChordItem();
                 item->CopyNotes(chord);
+                // Between the pieces of one chord every note is tied.
+                for (int k = 0; k < item->Count(); ++k) {
+                    std::uint16_t& f = item->m_notes[k].flags;
+                    if (i > 0)
+                        f &= static_cast<std::uint16_t>(~kNoteTiedIn);
+                    if (i < n - 1)
+                        f &= static_cast<std::uint16_t>(~kNoteTiedOut);
+                }
                 if (i == 0)
                     item->SetFingering(chord.GetFingering());
                 item->m_start = piece.start;
@@ -344,37 +484,41 @@ int CScoreRenderer::BuildMeasureLayout(const CScoreItemList& chords, CScoreLayou
                                          TupletKindAt(layout, piece.start));
                 lower(piece.length);
                 item->AveragePitch();
+                const bool onward = out_ || notesOut;
                 int tie = kTieNone;
                 if (n == 1)
-                    tie = isCarried ? (out_ ? kTieBoth : kTieFromPrevious)
-                                    : (out_ ? kTieToNext : kTieNone);
+                    tie = isCarried ? (onward ? kTieBoth : kTieFromPrevious)
+                                    : (onward ? kTieToNext : kTieNone);
                 else if (i == 0)
                     tie = isCarried ? kTieBoth : kTieToNext;
                 else if (i < n - 1)
                     tie = kTieBoth;
                 else
-                    tie = out_ ? kTieBoth : kTieFromPrevious;
+                    tie = onward ? kTieBoth : kTieFromPrevious;
                 item->m_tieState = tie;
             }
         }
         e = start + length;
     };
 
+    std::vector<ShownChord> shown;
     if (carriedIn) {
-        CChordItem in = carried;
-        in.m_start = 0;
+        ShownChord in{carried, true};
+        in.chord.m_start = 0;
         GridPosition g;
         std::int32_t qs = 0;
         std::int32_t qe = 0;
-        QuantiseNote(0, in.m_length, m_tupletGrid, &g, &qs, &qe);
-        in.SetStartGrid(g);
-        in.SetEndGrid(g);
-        place(in, true);
+        QuantiseDisplayNote(0, in.chord.m_length, -1, m_tupletGrid, &g, &qs, &qe);
+        in.chord.SetStartGrid(g);
+        in.chord.SetEndGrid(g);
+        shown.push_back(in);
     }
     for (std::size_t i = 0; i < chords.GetCount(); ++i) {
         if (const CChordItem* chord = ChordAt(chords, i))
-            place(*chord, false);
+            shown.push_back({*chord, false});
     }
+    for (const ShownChord& c : ShownChords(std::move(shown), L, m_resolution))
+        place(c.chord, c.tiedIn);
     rests(e, L - e);
 
     if (carriesOut) {

@@ -76,6 +76,12 @@ private:
     std::vector<std::unique_ptr<T>> m_elements;
 };
 
+// Display-only bits in a chord note's flags, set by the measure layout on a chord in which only
+// some notes are tied (notes of one hand that overlap): the note is tied from the previous item,
+// or on to the next. A chord without either bit ties all its notes as its tie type says.
+inline constexpr std::uint16_t kNoteTiedIn = 0x8000;
+inline constexpr std::uint16_t kNoteTiedOut = 0x4000;
+
 // One note of a chord; a plain record copied by value.
 struct ChordNote {
     std::uint8_t pitch = 0;

@@ -160,6 +160,13 @@ TEST(MeasureLayoutTest, ItemsOfAMeasure) {
          {{960, 960, {60, 64}}},
          "c0+960< c960+960",
          0},
+        {"a split chord that carries on over the bar line ties its last piece both ways",
+         {4, 4},
+         120,
+         0,
+         {{600, 1800}},
+         "r0+480 r480+120 c600+360> c960+960<>",
+         480},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,6 +179,86 @@ TEST(MeasureLayoutTest, ItemsOfAMeasure) {
         EXPECT_EQ(Describe(layout), c.items);
         EXPECT_EQ(carried.Count() > 0 ? carried.m_length : 0, c.carriedOut);
         EXPECT_EQ(carried.m_start, 0);
+        layout.Clear();
+        list.DeleteAll();
+    }
+}
+
+// Each chord with its notes: "c480+240<>[67< 72>]", a note marked "<" tied from the item before
+// it, ">" tied on.
+std::string DescribeNotes(const CScoreLayout& layout) {
+    std::string out;
+    for (std::size_t i = 0; i < layout.GetCount(); ++i) {
+        const CScoreItem& item = *layout.GetAt(i);
+        if (item.IsRest())
+            continue;
+        const auto& c = static_cast<const CChordItem&>(item);
+        out += (out.empty() ? "c" : " c") + std::to_string(c.m_start) + '+' +
+               std::to_string(c.m_length);
+        if (c.m_tieState == kTieFromPrevious || c.m_tieState == kTieBoth)
+            out += '<';
+        if (c.m_tieState == kTieToNext || c.m_tieState == kTieBoth)
+            out += '>';
+        out += '[';
+        for (int k = 0; k < c.Count(); ++k) {
+            out += (k ? " " : "") + std::to_string(c.m_notes[k].pitch);
+            if (c.m_notes[k].flags & kNoteTiedIn)
+                out += '<';
+            if (c.m_notes[k].flags & kNoteTiedOut)
+                out += '>';
+        }
+        out += ']';
+    }
+    return out;
+}
+
+// Notes of one hand that overlap, as played: no head on a stem shared with a head of another
+// length. Chords here are as played (their notes' onsets and durations are their own).
+TEST(MeasureLayoutTest, OverlappingNotesOfOneHand) {
+    struct Case {
+        const char* what;
+        int carriedIn;
+        std::vector<Chord> chords;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"a legato overlap under one step ends at the next onset",
+         0,
+         {{0, 560, {67}}, {480, 480, {69}}},
+         "c0+480[67] c480+480[69]"},
+        {"an overlap of a step or more is tied on under the next note",
+         0,
+         {{0, 720, {67}}, {480, 480, {72}}},
+         "c0+480>[67>] c480+240<>[67< 72>] c720+240<[72<]"},
+        {"notes starting together with different lengths: the chord at the shorter length, the "
+         "longer note tied on",
+         0,
+         {{0, 480, {60}}, {0, 960, {64}}},
+         "c0+480>[60 64>] c480+480<[64<]"},
+        {"a held bass under two melody notes",
+         0,
+         {{0, 960, {48}}, {0, 480, {67}}, {480, 480, {69}}},
+         "c0+480>[48> 67] c480+480<[48< 69]"},
+        {"the carried chord overlapping the measure's first note",
+         480,
+         {{240, 480, {72}}},
+         "c0+240<>[67<>] c240+240<>[67< 72>] c480+240<[72<]"},
+        {"equal chords of one onset are left alone",
+         0,
+         {{0, 480, {60}}, {0, 480, {64}}},
+         "c0+480[60] c0+480[64]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Measures m({4, 4});
+        CScoreItemList list;
+        Measures::Fill(list, 1920, c.chords);
+        CChordItem carried = Measures::Carried(c.carriedIn);
+        CScoreLayout layout;
+        m.r.BuildMeasureLayout(list, layout, {4, 4}, carried);
+        EXPECT_EQ(DescribeNotes(layout), c.notes);
+        // The list keeps the notes as played.
+        EXPECT_EQ(static_cast<const CChordItem*>(list.GetAt(0))->m_length, c.chords[0].length);
         layout.Clear();
         list.DeleteAll();
     }
