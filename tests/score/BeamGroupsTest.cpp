@@ -78,6 +78,7 @@ TEST(BeamGroups, TypicalMeasures) {
         {"4/4 quarters", {4, 4}, 0, Notes(0, 4, 120, 960), "1 1 1 1"},
         {"2/4 eighths", {2, 4}, 1, Notes(0, 4, 60, 480), "4"},
         {"2/4 eighths without the option", {2, 4}, 0, Notes(0, 4, 60, 480), "2 2"},
+        {"2/4 sixteenths stay by beat with the option", {2, 4}, 1, Notes(0, 8, 30, 240), "4 4"},
         {"3/4 eighths by beat", {3, 4}, 0, Notes(0, 6, 60, 480), "2 2 2"},
         {"3/4 eighths as one", {3, 4}, 1, Notes(0, 6, 60, 480), "6"},
         {"3/4 mixed values fall back",
@@ -167,6 +168,23 @@ TEST(BeamGroups, TupletsFormTheirOwnGroups) {
         EXPECT_EQ(layout.GetBeamGroup(1)->m_tupletGroup, 0);
         EXPECT_EQ(layout.GetBeamGroup(2)->m_tupletGroup, -1);
     }
+    layout.Clear();
+
+    // Eighths on beats 1 and 2, then a quintuplet of five 48-tick notes over beats 3 and 4: the
+    // quintuplet's own beat unit puts its first note in the same beat index as the eighths before
+    // it, and only the change of tuplet opens its group.
+    layout.m_tupletCount = 0;
+    TupletGroup quintuplet;
+    quintuplet.kind = 3;
+    quintuplet.number = 5;
+    quintuplet.noteLength = 48;
+    quintuplet.startTick = 240;
+    quintuplet.endTick = 480;
+    layout.AddTupletGroup(quintuplet);
+    Fill(layout, Join(Notes(0, 4, 60, 480), Notes(240, 5, 48, 480)));
+    layout.BuildBeamGroups(120, metre, Rules(metre, 0), grid);
+    EXPECT_EQ(Sizes(layout), "2 2 5");
+    EXPECT_EQ(layout.GetBeamGroup(2)->m_tupletGroup, 0);
     layout.Clear();
 }
 

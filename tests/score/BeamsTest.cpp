@@ -346,6 +346,10 @@ TEST(DrawBeamsTest, BeamsJoinsAndPartialBeams) {
           {198, 2, true},
           {238, 3, true}}},
         {"eighths: one beam", {480, 480}, {{118, 1, true}, {118, 2, false}}},
+        {"16th, 32nd, 16th, 32nd, 16th: the counter past its limit starts the next unit, so the "
+         "last 16th keeps its second beam",
+         {240, 120, 240, 120, 240},
+         {{178, 2, true}, {178, 3, false}, {183, 3, false}}},
     };
     for (const BeamCase& k : cases) {
         SCOPED_TRACE(k.what);
@@ -498,3 +502,27 @@ TEST(DrawBeamsTest, AMissingDrawingObjectDrawsNothingOfItsOwn) {
 }
 
 } // namespace
+
+// 6/8, 16th, eighth, 16th, eighth in one beat: the first 16th's stub points right, into its
+// eighth; the second 16th ends the beat's second eighth, so its stub points left.
+TEST(DrawBeamsTest, PartialBeamSidesInSixEight) {
+    MeasureFixture f;
+    f.r.m_ticksPerQuarter = 120;
+    f.r.SetMetre(MetrePair{6, 8});
+    f.r.m_flatBeams = 1;
+    f.r.m_smoothBeamLines = 0;
+    int x = 100;
+    for (int v : {240, 480, 240, 480}) {
+        f.Chord({64}, v, x);
+        x += 20;
+    }
+    f.Group({4});
+    f.Prepare();
+    Canvas c(400, 200);
+    f.r.DrawBeamsAndFlags(*c.dc, kTreble, f.layout, 0, kModeBlack, 0);
+    const int second = 50 + 6;
+    EXPECT_EQ(c.At(112, second), kBlack);
+    EXPECT_NE(c.At(104, second), kBlack);
+    EXPECT_EQ(c.At(144, second), kBlack);
+    EXPECT_NE(c.At(152, second), kBlack);
+}

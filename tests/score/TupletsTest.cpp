@@ -100,6 +100,25 @@ TEST(TupletFitTest, WindowsOfWholeTupletsAroundTheNotes) {
     }
 }
 
+// 2/2, a half-note beat: triplet quarter, quarter, eighth, eighth (2, 2, 1 and 1 steps). The
+// window of one beat has a length error of 0.5 and one item too many; the one of three steps
+// misses by a whole step; the one of a whole bar by 2.5. The beat's window is chosen.
+TEST(TupletFitTest, MixedTripletValuesInAHalfNoteBeat) {
+    TupletFixture f;
+    f.r.SetMetre(MetrePair{2, 2});
+    f.Run(0, 2, 2, kTriplet);
+    f.Run(160, 2, 1, kTriplet);
+    TupletFit fit;
+    ASSERT_EQ(f.r.FitTuplet(f.prelim, f.r.m_metreRules, 0, 0, 0, kTriplet, fit), 1);
+    EXPECT_EQ(fit.multiplier, 2);
+    EXPECT_EQ(fit.noteLength, 80);
+    EXPECT_EQ(fit.start, 0);
+    EXPECT_EQ(fit.end, 240);
+    EXPECT_EQ(fit.itemCount, 4);
+    EXPECT_EQ(fit.countError, -1);
+    EXPECT_FLOAT_EQ(fit.lengthError, 0.5f);
+}
+
 TEST(TupletFitTest, NoWindowBeforeTheLowerBoundPastTheMeasureOrWithoutItems) {
     TupletFixture f;
     f.Run(80, 3, 1, kTriplet); // triplet eighths from 80: their window would start at 0
