@@ -84,9 +84,10 @@ std::int64_t EndOf(const CChordItem& c) {
 // notes sounding in it, a note that goes on into the next stretch tied on, so every head shows
 // its own length and no two heads of different lengths share a stem. Only the picture changes;
 // the chord list keeps the notes as played. A stretch past the bar line ends at the first end
-// there.
+// there; when the stretches end on the bar line, `beyond` (when given) receives the notes that
+// sound on past it, with the shortest of their remainders.
 std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
-                                    std::int64_t resolution) {
+                                    std::int64_t resolution, CChordItem* beyond = nullptr) {
     const std::size_t n = in.size();
     for (std::size_t i = 0; i < n; ++i) {
         CChordItem& c = in[i].chord;
@@ -113,7 +114,7 @@ std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
         return in;
 
     std::vector<std::int64_t> cuts;
-    std::int64_t beyond = -1;
+    std::int64_t firstPast = -1;
     for (const ShownChord& s : in) {
         if (s.chord.m_length == 0)
             continue;
@@ -121,11 +122,11 @@ std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
         const std::int64_t end = EndOf(s.chord);
         if (end <= L)
             cuts.push_back(end);
-        else if (beyond < 0 || end < beyond)
-            beyond = end;
+        else if (firstPast < 0 || end < firstPast)
+            firstPast = end;
     }
-    if (beyond > 0)
-        cuts.push_back(beyond);
+    if (firstPast > 0)
+        cuts.push_back(firstPast);
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
 
@@ -168,6 +169,17 @@ std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
         c.m_length = ItemLength(to - from);
         c.AveragePitch();
         out.push_back(piece);
+    }
+    if (beyond && !out.empty() && EndOf(out.back().chord) == L) {
+        std::int64_t rest = 0;
+        for (const ShownChord& s : in) {
+            if (s.chord.m_length > 0 && s.chord.m_start < L && EndOf(s.chord) > L) {
+                rest = rest == 0 ? EndOf(s.chord) - L : std::min(rest, EndOf(s.chord) - L);
+                for (int i = 0; i < s.chord.Count(); ++i)
+                    beyond->AddNote(s.chord.m_notes[i]);
+            }
+        }
+        beyond->m_length = ItemLength(rest);
     }
     return out;
 }
@@ -517,9 +529,14 @@ int CScoreRenderer::BuildMeasureLayout(const CScoreItemList& chords, CScoreLayou
         if (const CChordItem* chord = ChordAt(chords, i))
             shown.push_back({*chord, false});
     }
-    for (const ShownChord& c : ShownChords(std::move(shown), L, m_resolution))
+    CChordItem beyond;
+    for (const ShownChord& c : ShownChords(std::move(shown), L, m_resolution, &beyond))
         place(c.chord, c.tiedIn);
     rests(e, L - e);
+    if (!carriesOut && beyond.Count() > 0) {
+        CarriedPart(beyond, beyond.m_length, out);
+        carriesOut = true;
+    }
 
     if (carriesOut) {
         out.m_displayValue =

@@ -220,6 +220,7 @@ TEST(MeasureLayoutTest, OverlappingNotesOfOneHand) {
         int carriedIn;
         std::vector<Chord> chords;
         const char* notes;
+        int carriedOut = 0;
     };
     const Case cases[] = {
         {"a legato overlap under one step ends at the next onset",
@@ -243,6 +244,11 @@ TEST(MeasureLayoutTest, OverlappingNotesOfOneHand) {
          480,
          {{240, 480, {72}}},
          "c0+240<>[67<>] c240+240<>[67< 72>] c480+240<[72<]"},
+        {"a note going on over the bar line after one that ends on it carries on",
+         0,
+         {{1440, 480, {64}}, {1440, 960, {62}}},
+         "c1440+480>[62> 64]",
+         480},
         {"equal chords of one onset are left alone",
          0,
          {{0, 480, {60}}, {0, 480, {64}}},
@@ -257,6 +263,7 @@ TEST(MeasureLayoutTest, OverlappingNotesOfOneHand) {
         CScoreLayout layout;
         m.r.BuildMeasureLayout(list, layout, {4, 4}, carried);
         EXPECT_EQ(DescribeNotes(layout), c.notes);
+        EXPECT_EQ(carried.Count() > 0 ? carried.m_length : 0, c.carriedOut);
         // The list keeps the notes as played.
         EXPECT_EQ(static_cast<const CChordItem*>(list.GetAt(0))->m_length, c.chords[0].length);
         layout.Clear();
