@@ -84,7 +84,8 @@ std::int64_t EndOf(const CChordItem& c) {
 // notes sounding in it, a note that goes on into the next stretch tied on, so every head shows
 // its own length and no two heads of different lengths share a stem. Only the picture changes;
 // the chord list keeps the notes as played. A stretch past the bar line ends at the first end
-// there; when the stretches end on the bar line, `beyond` (when given) receives the notes that
+// there. Where a stretch would be shorter than the resolution the chords are left overlapping.
+// When the stretches end on the bar line, `beyond` (when given) receives the notes that
 // sound on past it, with the shortest of their remainders.
 std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
                                     std::int64_t resolution, CChordItem* beyond = nullptr) {
@@ -129,6 +130,12 @@ std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
         cuts.push_back(firstPast);
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // A stretch shorter than the resolution gets no head: rather than hide a note, the notes stay
+    // as they are (points of different grids can lie that close).
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        if (cuts[k] < L && cuts[k + 1] - cuts[k] < resolution)
+            return in;
+    }
 
     std::vector<ShownChord> out;
     for (std::size_t k = 0; k + 1 < cuts.size() && cuts[k] < L; ++k) {

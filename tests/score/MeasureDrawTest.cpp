@@ -290,3 +290,27 @@ TEST(MeasureDrawTest, AMetreTheRulesCannotTakeStillLaysOut) {
 }
 
 } // namespace
+
+// A G4 held into the next note, a C4 at the second beat: held on a little (legato) it ends there
+// and no G4 head stands at the C4; held on a step or more its tied G4 head does.
+TEST(MeasureDrawTest, ANoteHeldIntoTheNextShowsAHeadThereOnlyWhenItReallySoundsOn) {
+    struct Case {
+        const char* what;
+        int length;
+        bool head;
+    };
+    const Case cases[] = {
+        {"legato: 80 ticks into the next note", 560, false},
+        {"a quarter beat into it", 720, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StaffMeasure m;
+        m.Fill({{0, c.length, 67}, {480, 480, 60}});
+        CChordItem carried;
+        m.Draw(carried);
+        const int x = kX0 + kArea / 4;
+        const Ink g4 = InkBox(m.canvas, x + 1, x + 7, kG4Row - 2, kG4Row + 3);
+        EXPECT_EQ(g4.right >= 0, c.head);
+    }
+}
