@@ -98,19 +98,18 @@ void ClearChord(CChordItem* chord) {
 // when none is left, at the first note-on that does not fit (the cursor stays on it) or at the
 // end of the track. Gives the first note's quantised start and end, relative to base. Answers
 // whether any note-on was found.
-// The grid chosen for the start of the first note-on after the cursor that quantises later
-// than `qStart` (relative to base); -1 when there is none.
-int NextOnsetGrid(TrackHeader* track, const TupletGrid& grid, std::int32_t base,
-                  std::int32_t qStart) {
+// The quantised start (relative to base) and its grid of the first note-on after the cursor
+// that quantises later than `qStart`; grid -1 when there is none.
+Snap NextOnset(TrackHeader* track, const TupletGrid& grid, std::int32_t base, std::int32_t qStart) {
     TrackEvent e{};
     for (std::uint32_t i = track->cursor + 1; i < track->count; ++i) {
         if (!TrackEventAt(track, i, &e) || !EventIsNoteOn(&e))
             continue;
         const Snap next = Nearest(Relative(e, base), grid);
         if (next.point > qStart)
-            return next.grid;
+            return next;
     }
-    return -1;
+    return Snap{-1, -1};
 }
 
 // `display`: the ends snap as the score shows them (QuantiseDisplayNote), else as QuantiseNote.
@@ -125,11 +124,11 @@ bool GatherQuantised(TrackHeader* track, const TupletGrid& grid, std::int32_t ba
         return false;
     bool found = false;
     int room = 1;
-    int nextGrid = -1;
+    Snap next{-1, -1};
     const auto quantise = [&](std::int32_t s, std::int32_t duration, GridPosition* pos,
                               std::int32_t* qs, std::int32_t* qe) {
         if (display)
-            QuantiseDisplayNote(s, duration, nextGrid, grid, pos, qs, qe);
+            QuantiseDisplayNote(s, duration, next.grid, Clamp32(next.point), grid, pos, qs, qe);
         else
             QuantiseNote(s, duration, grid, pos, qs, qe);
     };
@@ -138,8 +137,8 @@ bool GatherQuantised(TrackHeader* track, const TupletGrid& grid, std::int32_t ba
             const std::int32_t s = Relative(e, base);
             if (!found) {
                 if (display)
-                    nextGrid = NextOnsetGrid(track, grid, base,
-                                             static_cast<std::int32_t>(Nearest(s, grid).point));
+                    next = NextOnset(track, grid, base,
+                                     static_cast<std::int32_t>(Nearest(s, grid).point));
                 quantise(s, e.duration, position, &qStart, &qEnd);
                 found = true;
             } else {
@@ -282,8 +281,8 @@ int CollectCarriedIn(TrackList* list, std::uint32_t trackNumber, std::int32_t me
 namespace {
 
 int Quantise(std::int32_t start, std::int32_t duration, const TupletGrid& grid, int nextGrid,
-             bool display, GridPosition* position, std::int32_t* quantisedStart,
-             std::int32_t* quantisedEnd) {
+             std::int64_t nextOnset, bool display, GridPosition* position,
+             std::int32_t* quantisedStart, std::int32_t* quantisedEnd) {
     const std::int64_t s = start;
     const std::int64_t e = s + duration;
     if (position) {
@@ -302,7 +301,8 @@ int Quantise(std::int32_t start, std::int32_t duration, const TupletGrid& grid, 
 
     std::int64_t qs = s, qe = e;
     int startGrid = 0, endGrid = 0;
-    if (GridUsable(grid, 0) && duration < grid.step[0]) {
+    const bool shortNote = GridUsable(grid, 0) && duration < grid.step[0];
+    if (shortNote && !(display && Nearest(s, grid).grid != 0)) {
         const std::int64_t step = grid.step[0];
         qs = step * (s / step);
         qe = qs + step;
@@ -319,10 +319,24 @@ int Quantise(std::int32_t start, std::int32_t duration, const TupletGrid& grid, 
         qe = b.point;
         startGrid = a.grid;
         endGrid = b.grid;
-        if (position) {
-            position->start[GridPosition::kGridChosen] = startGrid;
-            position->end[GridPosition::kGridChosen] = endGrid;
+        // As the score shows it, a short note nearest a tuplet point starts there, so a staccato
+        // triplet note stays in its triplet, and lasts at least one step of that grid.
+        if (shortNote && qe < qs + grid.step[a.grid]) {
+            qe = qs + grid.step[a.grid];
+            endGrid = a.grid;
         }
+    }
+    // A release a little early before a tuplet onset would leave a gap shorter than a step, shown
+    // as no rest, and a note of the plain grid inside the tuplet: the note lasts to that onset.
+    if (display && nextGrid >= 1 && nextGrid < kTupletGridCount && GridUsable(grid, 0) &&
+        GridUsable(grid, nextGrid) && qe < nextOnset && nextOnset - qe < grid.step[0] &&
+        nextOnset > qs) {
+        qe = nextOnset;
+        endGrid = nextGrid;
+    }
+    if (position) {
+        position->start[GridPosition::kGridChosen] = startGrid;
+        position->end[GridPosition::kGridChosen] = endGrid;
     }
     if (quantisedStart)
         *quantisedStart = Clamp32(qs);
@@ -335,13 +349,13 @@ int Quantise(std::int32_t start, std::int32_t duration, const TupletGrid& grid, 
 
 int QuantiseNote(std::int32_t start, std::int32_t duration, const TupletGrid& grid,
                  GridPosition* position, std::int32_t* quantisedStart, std::int32_t* quantisedEnd) {
-    return Quantise(start, duration, grid, -1, false, position, quantisedStart, quantisedEnd);
+    return Quantise(start, duration, grid, -1, -1, false, position, quantisedStart, quantisedEnd);
 }
 
 int QuantiseDisplayNote(std::int32_t start, std::int32_t duration, int nextOnsetGrid,
-                        const TupletGrid& grid, GridPosition* position,
+                        std::int32_t nextOnset, const TupletGrid& grid, GridPosition* position,
                         std::int32_t* quantisedStart, std::int32_t* quantisedEnd) {
-    return Quantise(start, duration, grid, nextOnsetGrid, true, position, quantisedStart,
+    return Quantise(start, duration, grid, nextOnsetGrid, nextOnset, true, position, quantisedStart,
                     quantisedEnd);
 }
 

@@ -41,10 +41,14 @@ int QuantiseNote(std::int32_t start, std::int32_t duration, const TupletGrid& gr
 
 // QuantiseNote as the score shows a note: the end snaps to a tuplet grid only when the start did
 // or the next onset on the staff does (`nextOnsetGrid`, the grid chosen for that onset's start,
-// -1 when there is none), else to the plain grid. A release a little early or late in straight
-// music so stays straight instead of ending on a triplet point.
+// -1 when there is none; `nextOnset` its quantised start on the same base), else to the plain
+// grid. A release a little early or late in straight music so stays straight instead of ending
+// on a triplet point. A note shorter than step[0] whose start is nearest a tuplet point starts
+// there and lasts at least one step of that grid. An end less than step[0] before a next onset
+// on a tuplet grid moves to that onset, so a note released early inside a tuplet stays one of
+// its notes.
 int QuantiseDisplayNote(std::int32_t start, std::int32_t duration, int nextOnsetGrid,
-                        const TupletGrid& grid, GridPosition* position,
+                        std::int32_t nextOnset, const TupletGrid& grid, GridPosition* position,
                         std::int32_t* quantisedStart, std::int32_t* quantisedEnd);
 
 // Clears the chord and reads the next note-on at the cursor into it as its one note: pitch,

@@ -210,6 +210,32 @@ TEST(ReadQuantisedChord, EndsSnapToATupletGridOnlyWhereTheMusicIsOnIt) {
         ASSERT_EQ(ReadQuantisedPitchSet(f.list(), kTrack, Grid(120), &set, nullptr, nullptr), 1);
         EXPECT_EQ(set.m_quantisedLength, c.setLength);
     }
+    // Released a little early before a triplet onset (600 on the plain grid, 40 short of the
+    // triplet point 640 where the next note starts): it lasts to that onset, a triplet eighth.
+    for (std::uint16_t duration : {100, 125}) {
+        SCOPED_TRACE(duration);
+        FourFour f;
+        f.Note(480, 60, duration);
+        f.Note(640, 62, 160);
+        CChordItem chord;
+        TrackSeek(f.track(), 0, nullptr);
+        ASSERT_EQ(ReadQuantisedChord(f.list(), kTrack, Grid(120), 0, &chord, nullptr, nullptr), 1);
+        EXPECT_EQ(chord.m_length, 160);
+        EXPECT_EQ(chord.GetGridPositions().end[GridPosition::kGridChosen], 2);
+    }
+    // A staccato triplet note, shorter than a plain step, starts at its nearest (triplet) point
+    // rather than the plain one below, and lasts a triplet step.
+    {
+        FourFour f;
+        f.Note(633, 62, 104);
+        f.Note(798, 64, 160);
+        CChordItem chord;
+        std::int32_t qs = 0;
+        TrackSeek(f.track(), 0, nullptr);
+        ASSERT_EQ(ReadQuantisedChord(f.list(), kTrack, Grid(120), 0, &chord, &qs, nullptr), 1);
+        EXPECT_EQ(qs, 640);
+        EXPECT_EQ(chord.m_length, 160);
+    }
     // A note that starts on the triplet grid may end on it.
     FourFour f;
     f.Note(160, 60, 480);
