@@ -100,8 +100,12 @@ std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
         const CChordItem& next = in[j].chord;
         const std::int64_t played =
             in[i].tiedIn ? EndOf(c) - next.m_start : RawEnd(c) - RawStart(next);
-        if (played < resolution && next.m_start - c.m_start >= resolution)
+        if (played < resolution && next.m_start - c.m_start >= resolution) {
             c.m_length = ItemLength(std::int64_t{next.m_start} - c.m_start);
+            // It now ends where the next starts, on that onset's grid: a legato note before a
+            // triplet is found as its first note.
+            std::copy(std::begin(next.m_startGrid), std::end(next.m_startGrid), c.m_endGrid);
+        }
     }
     bool overlap = false;
     for (std::size_t i = 0; i < n && !overlap; ++i) {
@@ -527,7 +531,7 @@ int CScoreRenderer::BuildMeasureLayout(const CScoreItemList& chords, CScoreLayou
         GridPosition g;
         std::int32_t qs = 0;
         std::int32_t qe = 0;
-        QuantiseDisplayNote(0, in.chord.m_length, -1, m_tupletGrid, &g, &qs, &qe);
+        QuantiseDisplayNote(0, in.chord.m_length, -1, -1, m_tupletGrid, &g, &qs, &qe);
         in.chord.SetStartGrid(g);
         in.chord.SetEndGrid(g);
         shown.push_back(in);

@@ -2,6 +2,7 @@
 // of signatures and bar lines, and the justification of a display line.
 
 #include "score/MeasureLayout.h"
+#include "lesson/Quantise.h"
 #include "score/ChordDraw.h"
 #include "score/ScoreLayout.h"
 #include "score/ScoreRenderer.h"
@@ -273,6 +274,44 @@ TEST(MeasureLayoutTest, OverlappingNotesOfOneHand) {
         layout.Clear();
         list.DeleteAll();
     }
+}
+
+// A note played legato into a triplet (B flat 3 from 17 to 224, the triplet from 143): cut at
+// the triplet's first onset it ends on the triplet grid and is found as the triplet's first note.
+TEST(MeasureLayoutTest, ALegatoNoteBeforeATripletIsItsFirstNote) {
+    Measures m({4, 4});
+    struct Played {
+        int start, length, rawStart, rawLength, pitch;
+    };
+    const Played notes[] = {{0, 240, 17, 207, 58},
+                            {160, 160, 143, 175, 60},
+                            {320, 160, 327, 173, 62},
+                            {480, 1440, 480, 1440, 63}};
+    CScoreItemList list;
+    list.m_measureLength = 1920;
+    for (const Played& p : notes) {
+        CChordItem* item = list.AddChordItem();
+        ChordNote note;
+        note.pitch = static_cast<std::uint8_t>(p.pitch);
+        note.onset = p.rawStart;
+        note.duration = p.rawLength;
+        item->AddNote(note);
+        item->m_start = p.start;
+        item->m_length = static_cast<std::uint16_t>(p.length);
+        GridPosition g;
+        QuantiseNote(p.start, p.length, m.r.m_tupletGrid, &g, nullptr, nullptr);
+        item->SetStartGrid(g);
+        item->SetEndGrid(g);
+    }
+    CChordItem carried;
+    CScoreLayout layout;
+    m.r.BuildMeasureLayout(list, layout, {4, 4}, carried);
+    ASSERT_EQ(layout.m_tupletCount, 1);
+    EXPECT_EQ(layout.m_tuplets[0].startTick, 0);
+    EXPECT_EQ(layout.m_tuplets[0].endTick, 480);
+    EXPECT_EQ(DescribeNotes(layout), "c0+160[58] c160+160[60] c320+160[62] c480+1440[63]");
+    layout.Clear();
+    list.DeleteAll();
 }
 
 TEST(MeasureLayoutTest, PiecesKeepTheChordAndShortestLength) {
