@@ -7,9 +7,9 @@
 // Times are ticks. Threads: user-interface thread only, with playback stopped (the functions move
 // the program's cursors and edit tracks).
 
+#include "lesson/ScoreItem.h"
 #include "lesson/TrackList.h"
 #include "lesson/TupletGrid.h"
-#include "score/ScoreItem.h"
 
 #include <cstdint>
 

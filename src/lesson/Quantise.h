@@ -20,9 +20,9 @@
 // Threads: user-interface thread only; the readers move the program's cursors, never the play
 // cursors.
 
+#include "lesson/ScoreItem.h"
 #include "lesson/TrackList.h"
 #include "lesson/TupletGrid.h"
-#include "score/ScoreItem.h"
 
 #include <cstdint>
 

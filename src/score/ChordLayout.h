@@ -13,7 +13,7 @@
 // columns nearer the heads ends (9 pixels out for a stem-down chord with a pushed note); a
 // sign's offset is its column's start plus its own width.
 
-#include "score/ScoreItem.h"
+#include "lesson/ScoreItem.h"
 #include "score/Staff.h"
 
 #include <cstdint>

@@ -14,9 +14,9 @@
 // gives no pieces. Pure functions of their arguments; any thread on data it owns.
 
 #include "lesson/Pitch.h"
+#include "lesson/ScoreItem.h"
 #include "lesson/TupletGrid.h"
 #include "score/MetreRules.h"
-#include "score/ScoreItem.h"
 #include "score/ScoreLayout.h"
 
 #include <cstdint>

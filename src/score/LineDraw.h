@@ -11,7 +11,7 @@
 // CScoreLine::Justify reserves). User-interface thread.
 
 #include "lesson/Pitch.h"
-#include "score/ScoreItem.h"
+#include "lesson/ScoreItem.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 // lines or pages; each frees what it holds when cleared or destroyed. Not thread-safe;
 // user-interface thread.
 
-#include "score/ScoreItem.h"
+#include "lesson/ScoreItem.h"
 
 #include "lesson/Pitch.h"
 #include "lesson/TupletGrid.h"

@@ -16,9 +16,9 @@
 #include "gdi/DeviceContext.h"
 #include "gdi/Objects.h"
 #include "lesson/Pitch.h"
+#include "lesson/ScoreItem.h"
 #include "lesson/TupletGrid.h"
 #include "score/MetreRules.h"
-#include "score/ScoreItem.h"
 #include "score/ScoreLayout.h"
 #include "score/Staff.h"
 

@@ -10,7 +10,7 @@
 
 #include "gdi/DeviceContext.h"
 #include "lesson/Pitch.h"
-#include "score/ScoreItem.h"
+#include "lesson/ScoreItem.h"
 
 #include <cstdint>
 

@@ -6,10 +6,10 @@
 #include "lesson/ParseNextInt.h"
 #include "lesson/PhraseScore.h"
 #include "lesson/Quantise.h"
-#include "lesson/Tempo.h"
+#include "lesson/ScoreItem.h"
 #include "lesson/Sections.h"
+#include "lesson/Tempo.h"
 #include "platform/Profile.h"
-#include "score/ScoreItem.h"
 #include "seq/MavonSeq.h"
 #include "training/MidiSettings.h"
 

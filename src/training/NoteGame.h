@@ -11,8 +11,8 @@
 // Units: steps of 40 ms; ticks are the lesson's song positions; staff 0 is the treble, staff 1
 // the bass game staff. User-interface thread only.
 
+#include "lesson/ScoreItem.h"
 #include "platform/Window.h"
-#include "score/ScoreItem.h"
 #include "score/ScoreRenderer.h"
 
 #include <array>

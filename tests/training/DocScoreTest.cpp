@@ -3,7 +3,7 @@
 
 #include "DocFakes.h"
 
-#include "score/ScoreItem.h"
+#include "lesson/ScoreItem.h"
 
 using namespace doc_test;
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The score's item model: chords, rests and pitch sets, and the chord list of one track over one
-// measure. The lesson algorithms (quantiser, chord readers, phrase scoring) fill these below the
-// score library, so this header is self-contained: it needs nothing but the grid records and is
-// used without linking mavon_score.
+// measure. The lesson algorithms (quantiser, chord readers, phrase scoring) fill it and the score
+// engine above lays it out and draws it, so it lives here with its first writer. Header-only: it
+// needs nothing but the grid records.
 //
 // Units: times in ticks of the lesson, pixels in device units, pitches as MIDI note numbers.
 // A staff position counts half-spaces down from a staff's top line (0 top, 8 bottom, negative

@@ -1,4 +1,4 @@
-#include "score/ScoreItem.h"
+#include "lesson/ScoreItem.h"
 
 #include <gtest/gtest.h>
 
