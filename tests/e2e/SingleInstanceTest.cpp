@@ -6,6 +6,7 @@
 #include "training/CommandIds.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -142,6 +143,30 @@ TEST_F(ProgramRun, ALessonHandedOverOpensBesideTheOpenOneAfterAnyDialog) {
     EXPECT_EQ(Exit(), 0);
     // Once ended, it takes no more lessons: the next start is a program of its own.
     EXPECT_FALSE(HandOverLesson(socket, second));
+}
+
+// The real program started a second time, as the desktop does for a lesson opened in the file
+// manager: it hands the lesson over, ends with 0 and leaves the settings file alone.
+TEST_F(ProgramRun, ASecondStartHandsItsLessonOverAndEndsWithoutTouchingTheSettings) {
+    ChooseLoopbackDevices();
+    // A copy of the program beside this run's folders, so both programs use the same user.ini.
+    const fs::path program = m_folder / "MavonCT";
+    fs::copy_file(MAVON_TEST_PROGRAM, program);
+    ASSERT_TRUE(Start());
+    const std::string before = ReadFile(Settings());
+    const std::string second = Lesson("02 Beginner - Rests, 4_4 Time.mav");
+    QProcess start;
+    start.setProgram(QString::fromStdString(program.string()));
+    start.setArguments({QString::fromStdString(second)});
+    start.start();
+    ASSERT_TRUE(RunUntil([&] { return start.state() == QProcess::NotRunning; }, 30000))
+        << "the second start did not end";
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+    ASSERT_TRUE(RunUntil([&] { return Frame().GetChildFrames().size() == 2; }, 3000));
+    EXPECT_EQ(fs::path(ActiveDoc()->GetPathName()), second);
+    EXPECT_EQ(ReadFile(Settings()), before);
+    EXPECT_EQ(Exit(), 0);
 }
 
 } // namespace
