@@ -148,6 +148,11 @@ TEST_F(ProgramRun, ALessonHandedOverOpensBesideTheOpenOneAfterAnyDialog) {
 // The real program started a second time, as the desktop does for a lesson opened in the file
 // manager: it hands the lesson over, ends with 0 and leaves the settings file alone.
 TEST_F(ProgramRun, ASecondStartHandsItsLessonOverAndEndsWithoutTouchingTheSettings) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer ends a child forked from this many-threaded process (QProcess) before
+    // it can start the program.
+    GTEST_SKIP() << "no second process under the thread sanitizer";
+#endif
     ChooseLoopbackDevices();
     // A copy of the program beside this run's folders, so both programs use the same user.ini.
     const fs::path program = m_folder / "MavonCT";
