@@ -240,9 +240,10 @@ TEST_F(BrokenLessonRun, FromTheDesktopEachIsNamedAndTheLessonOpenStays) {
 
 TEST_F(BrokenLessonRun, FromTheOpenDialogEachIsNamedAndNothingIsWritten) {
 #if defined(__SANITIZE_THREAD__)
-    // Qt is not built for the thread sanitizer; its open dialog's file-information thread does
-    // not get through there.
-    GTEST_SKIP() << "the open dialog does not run under the thread sanitizer";
+    // It passes there, but in over two minutes (two seconds under the address sanitizer): each
+    // of its sixteen open dialogs takes seconds over the lessons folder in Qt's uninstrumented
+    // file dialog. The default and address-sanitizer runs check the same.
+    GTEST_SKIP() << "the open dialog's folder listing is too slow under the thread sanitizer";
 #endif
     ASSERT_TRUE(Start());
     ASSERT_NE(ActiveDoc(), nullptr);
