@@ -216,6 +216,8 @@ TEST_F(DocStages, ResolutionByPriority) {
     CMavDoc* doc = Open(spec);
     ASSERT_NE(doc, nullptr);
     CLessonState& s = doc->GetLessonState();
+    s.sectionRequest = 0; // marker A
+    doc->UpdateSection();
     ASSERT_EQ(s.firstMeasure, 0);
     // The marker's directive wins over the stage's.
     EXPECT_EQ(doc->ResolutionIndex(), 3);
@@ -279,6 +281,13 @@ TEST_F(DocStages, NoteModeHintFollowsTheStageEnteredFlag) {
     EXPECT_EQ(frame.noteModeHint, 0);
     doc->GoToStage(1, HINT_STAGE_CHANGED);
     EXPECT_EQ(frame.noteModeHint, 1);
+
+    // Not while the lesson is in note mode already.
+    doc->GetLessonState().mode = GAMEMODE_NOTE;
+    EXPECT_EQ(doc->GetNoteModeHint(), 0);
+    doc->GoToStage(2, HINT_STAGE_CHANGED);
+    doc->GoToStage(1, HINT_STAGE_CHANGED);
+    EXPECT_EQ(frame.noteModeHint, 0);
 }
 
 } // namespace

@@ -758,7 +758,7 @@ TEST_F(NoteGameTest, FixedLengthSessionOfTwoStaffTargets) {
         g.ResetGame(true);
         g.OnGameStart();
         int shown = 0;
-        while (h.events.empty() && shown < 100) {
+        while (h.events.empty() && shown < 200) {
             g.OnTimer();
             if (g.State() != NOTESTATE_WAITING)
                 break;
@@ -770,13 +770,15 @@ TEST_F(NoteGameTest, FixedLengthSessionOfTwoStaffTargets) {
             for (int t = 0; t < 3; ++t)
                 g.OnTimer();
         }
-        EXPECT_EQ(shown, count == 50 ? 25 : 26);
+        EXPECT_EQ(shown, count);
         EXPECT_EQ(h.events, (std::vector<std::int32_t>{GAME_NOTE_SESSION_COMPLETE}));
         EXPECT_EQ(g.State(), NOTESTATE_PAUSED);
         EXPECT_EQ(g.Targets(), count);
         EXPECT_EQ(h.counterPanes[4], count);
-        // The targets count staves, the judgements targets: the end adds one miss.
-        EXPECT_EQ(g.Passed() + g.Late() + g.Missed(), shown + 1);
+        // A flawless session: every target passed, none missed.
+        EXPECT_EQ(g.Passed(), count);
+        EXPECT_EQ(g.Missed(), 0);
+        EXPECT_EQ(h.counterPanes[7], 0);
     }
 }
 

@@ -115,6 +115,7 @@ TEST_F(PhraseFollowTest, VerdictFollowsThePassPercentage) {
         host.total = c.total;
         host.settings.passPercentage = c.pass;
         follower.OnStartStop();
+        host.time += 10; // the passage has begun
         follower.OnStartStop();
         EXPECT_EQ(host.events.back(), c.event);
         EXPECT_EQ(follower.GetResults().percent, c.percent);
@@ -154,6 +155,29 @@ TEST_F(PhraseFollowTest, CountInBeatsDrawTheBoxAndBringTheCursor) {
     ASSERT_EQ(host.beats.size(), 1u);
     EXPECT_FALSE(host.beats[0].active);
     EXPECT_EQ(host.beats[0].beat, 1);
+}
+
+TEST_F(PhraseFollowTest, AStopDuringTheCountInGivesNoVerdict) {
+    Section(4, 8);
+    host.settings = {1, 2, 1, 1, 90};
+    host.now = 100;
+    follower.OnStartStop();
+    follower.OnMetronomeBeat(0, -2);
+    follower.OnStartStop(); // the song still waits at the section's start
+    EXPECT_EQ(host.seqState, 0);
+    EXPECT_EQ(host.scorings, 0);
+    EXPECT_EQ(host.events, (std::vector<std::int32_t>{GAME_PHRASE_START}));
+    EXPECT_FALSE(host.Timer(follower.PlayTimerId()));
+    EXPECT_EQ(Layout().m_currentMeasure, 4);
+    EXPECT_EQ(follower.CursorFlags(), kCursorPlaying) << "the cursor the count-in hid is back";
+
+    // Once the song has moved on, a stop is judged.
+    follower.OnStartStop();
+    host.time += 1;
+    follower.OnStartStop();
+    EXPECT_EQ(host.scorings, 1);
+    ASSERT_EQ(host.events.size(), 3u);
+    EXPECT_EQ(host.events.back(), GAME_PHRASE_ACCURATE);
 }
 
 TEST_F(PhraseFollowTest, StartAfterTheSectionChangedStartsNothing) {
