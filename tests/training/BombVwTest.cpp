@@ -184,6 +184,7 @@ TEST(BombPaneSettingsTest, ChangedDisplaySettingsReachAnOpenPane) {
     services.settings.TimerWindowShowShieldsBar = 0;
     pane.OnBombInfo(BOMB_RESET, packed);
     pane.OnBombInfo(BOMB_ADDHIT, PackBombValue(90, kHitMissed));
+    EXPECT_NE(canvas.At(52, 76), marker) << "before any paint";
     pane.OnDraw(*canvas.dc);
     EXPECT_NE(canvas.At(290, 40), gauge);
     EXPECT_NE(canvas.At(52, 76), marker);
