@@ -308,6 +308,8 @@ TEST_F(DocRecord, LocateMovesOnlyTheProgramsCursorsWhilePlaying) {
     EXPECT_EQ(rh->cursor, 0u);
     EXPECT_EQ(seq.time, 2u * 1920);
     EXPECT_EQ(doc->IsPastSectionEnd(), 0);
+    seq.Advance(kRecordEnd); // the end tick itself is not past it
+    EXPECT_EQ(doc->IsPastSectionEnd(), 0);
     seq.Advance(kRecordEnd + 1);
     EXPECT_EQ(doc->IsPastSectionEnd(), 1);
 }
