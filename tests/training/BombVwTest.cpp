@@ -52,12 +52,13 @@ TEST(BombGeometryTest, PassLineAndShieldsSplit) {
 TEST(HitGraphTest, SevenNewestOldestLeftAndMissedAtTheBottom) {
     HitGraph graph;
     graph.Reset(111);
-    for (std::uint32_t v : {10u, 20u, 30u, 40u, 50u, 60u, 70u, kHitMissed})
+    for (std::uint32_t v : {10u, 20u, 37u, 40u, 50u, 60u, 70u, kHitMissed})
         graph.Push(v, 37, 111, 80);
     // The first (10) was pushed out; 20 is now the oldest, the miss the newest.
     EXPECT_EQ(graph.Column(0).value, 20u);
     EXPECT_EQ(graph.Column(0).kind, 1);
     EXPECT_EQ(graph.Column(0).y, 72 * 20 / 111);
+    EXPECT_EQ(graph.Column(1).kind, 1); // at the pass steps: passed
     EXPECT_EQ(graph.Column(2).kind, 2); // 40 > 37: late
     EXPECT_EQ(graph.Column(6).kind, 3);
     EXPECT_EQ(graph.Column(6).y, 72);
