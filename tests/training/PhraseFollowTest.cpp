@@ -122,6 +122,23 @@ TEST_F(PhraseFollowTest, VerdictFollowsThePassPercentage) {
     }
 }
 
+TEST_F(PhraseFollowTest, TheCursorAtStartFollowsTheMetronomeSettings) {
+    struct Case {
+        std::int32_t midiRecordOn, countIn;
+        std::uint16_t cursor;
+    };
+    // Before the start the cursor marks the coming measure; without a count-in it stays.
+    const Case cases[] = {{0, 2, kCursorPlaying}, {1, 2, 0}, {1, 0, kCursorComing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.midiRecordOn << " " << c.countIn);
+        host.settings = {c.midiRecordOn, c.countIn, 1, 1, 90};
+        follower.Hint(HINT_COUNTIN_LAST);
+        follower.OnStartStop();
+        EXPECT_EQ(follower.CursorFlags(), c.cursor);
+        host.StopSequencer();
+    }
+}
+
 TEST_F(PhraseFollowTest, CountInBeatsDrawTheBoxAndBringTheCursor) {
     host.settings = {1, 2, 1, 1, 90};
     follower.OnStartStop();
@@ -207,6 +224,34 @@ TEST_F(PhraseFollowTest, ListenRewindsAtTheEndAndStopsPastTheSection) {
     follower.OnStartStop();
     EXPECT_EQ(host.seqState, 0);
     EXPECT_EQ(host.recordToggles, 0);
+
+    // A song that stops by itself ends the play timer at the next tick.
+    follower.OnListen();
+    ASSERT_TRUE(host.Timer(follower.PlayTimerId()));
+    host.seqState = 0;
+    Tick(static_cast<unsigned>(Layout().m_currentMeasure));
+    EXPECT_FALSE(host.Timer(follower.PlayTimerId()));
+}
+
+TEST_F(PhraseFollowTest, TheDocumentsStoppingHintsEndARecording) {
+    struct Case {
+        std::int32_t hint;
+        bool stops;
+    };
+    const Case cases[] = {{HINT_SECTIONCHOICE, true},    {HINT_PHRASE_SETTINGS, true},
+                          {HINT_PHRASE_RESTART, true},   {HINT_STAGE_CHANGED, true},
+                          {HINT_SECTION_CHANGED, true},  {HINT_NOTATION_CHANGED, false},
+                          {HINT_REFRESH, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        follower.OnStartStop();
+        ASSERT_TRUE(host.seqState & SEQ_RECORDING);
+        follower.OnUpdateHint(c.hint, &host.state);
+        EXPECT_EQ(host.seqState == 0, c.stops);
+        EXPECT_EQ(host.Timer(follower.PlayTimerId()), !c.stops);
+        if (host.seqState)
+            host.StopSequencer();
+    }
 }
 
 TEST_F(PhraseFollowTest, StoppingHintsEndARecordingEvenInAWindowWithoutLines) {

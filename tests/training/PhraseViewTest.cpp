@@ -359,6 +359,51 @@ TEST_F(PhraseViewTest, MeasureCursorTilesAndBeatTicks) {
     EXPECT_FALSE(any(green)) << "no cursor without measure markers";
 }
 
+TEST_F(PhraseViewTest, TheNextMeasureMarkOnLineZeroOfTheNextPage) {
+    Open(Melody());
+    PhraseLayout& layout = view->Layout();
+    const int pageEnd = layout.Current().LastMeasureOfLine(
+        static_cast<std::size_t>(layout.Lines() - 1));
+    ASSERT_LT(pageEnd, layout.LastMeasure());
+    view->OnStartStop();
+    ASSERT_TRUE(seq.state & SEQ_RECORDING);
+    for (int m = 1; m <= pageEnd; ++m) {
+        seq.Advance(static_cast<unsigned>(m) * 1920 + 5);
+        Tick();
+    }
+    ASSERT_EQ(layout.m_currentMeasure, pageEnd);
+    ASSERT_EQ(layout.m_currentLine, layout.Lines() - 1);
+    Paint();
+    // The measure after the page's last is on line 0, which reads ahead into the next page.
+    const CMeasureLayout* next = layout.Next().GetLine(0)->FindMeasure(pageEnd + 1);
+    ASSERT_NE(next, nullptr);
+    gdi::DeviceContext dc(view->GetBackBuffer());
+    const int top = layout.DrawingArea().top + 1;
+    bool marked = false;
+    for (int x = next->m_contentX + 6; x < next->m_contentX + next->m_contentWidth; ++x) {
+        const gdi::COLORREF c = dc.GetPixel(x, top + 4);
+        marked = marked || (gdi::GetRValue(c) > gdi::GetBValue(c) + 60 && gdi::GetGValue(c) > 100);
+    }
+    EXPECT_TRUE(marked) << "the next measure marked in yellow";
+    view->OnStartStop();
+}
+
+TEST_F(PhraseViewTest, ClosingTheLessonLeavesNoTimerOfTheView) {
+    Open(Melody());
+    view->OnStartStop();
+    const platform::HWND window = view->GetSafeHwnd();
+    const unsigned playTimer = view->Follower().PlayTimerId();
+    view->SendMessage(WM_METRONOMEBEAT, 0, 0);
+    ASSERT_TRUE(backend.HasTimer(window, playTimer));
+    ASSERT_TRUE(backend.HasTimer(window, kBeatBoxTimerId));
+    program.GetDocManager().CloseAllDocuments();
+    doc = nullptr;
+    view = nullptr;
+    EXPECT_FALSE(backend.HasTimer(window, playTimer));
+    EXPECT_FALSE(backend.HasTimer(window, kBeatBoxTimerId));
+    EXPECT_FALSE(seq.Busy());
+}
+
 TEST_F(PhraseViewTest, ShowResultsTogglesBackToItsFirstValue) {
     Open(Melody());
     for (int first : {0, 1, 5}) {
