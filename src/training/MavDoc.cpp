@@ -924,8 +924,10 @@ int CMavDoc::CaptureOn(platform::HWND window) {
 }
 
 int CMavDoc::CaptureOff() {
+    // Another lesson's note game that took the capture over keeps it.
+    if (!m_captureWindow)
+        return 0;
     m_captureWindow = nullptr;
-    ForOthersOnThisSequencer([](CMavDoc& other) { other.m_captureWindow = nullptr; });
     return m_services.seq.CaptureOff();
 }
 

@@ -175,6 +175,8 @@ public:
     unsigned GetSeqTime();
     // Forward to the sequencer and remember the window, so that closing the lesson clears it:
     // the views register their metronome and capture windows through these, not directly.
+    // The last lesson to register holds the window; CaptureOff turns the capture off only while
+    // this lesson holds it (0 otherwise).
     int RegisterMetronomeWnd(platform::HWND window, int notify);
     int CaptureOn(platform::HWND window);
     int CaptureOff();

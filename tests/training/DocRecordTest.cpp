@@ -410,6 +410,9 @@ TEST_F(TwoLessons, ClosingClearsOnlyTheWindowsThisLessonStillHolds) {
     doc->CaptureOn(a);
     second->RegisterMetronomeWnd(b, 1);
     second->CaptureOn(b);
+    // A pause or stop in the first lesson leaves the second one's capture on.
+    EXPECT_EQ(doc->CaptureOff(), 0);
+    EXPECT_EQ(seq.captureWindow, b);
     doc->OnCloseDocument();
     EXPECT_EQ(seq.metronomeWindow, b);
     EXPECT_EQ(seq.captureWindow, b);
