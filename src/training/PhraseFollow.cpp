@@ -363,7 +363,8 @@ void PhraseFollower::OnUpdateHint(std::int32_t hint, CLessonState* state) {
 // ---- Commands
 
 void PhraseFollower::OnNextMeasure() {
-    if (m_layout.m_currentMeasure + 1 > m_layout.LastMeasure())
+    if (m_layout.m_currentMeasure + 1 > m_layout.LastMeasure() ||
+        m_layout.LastMeasure() == kPhraseNoSection)
         return;
     Hint(HINT_CURSOR_OFF);
     Locate(m_layout.m_currentMeasure + 1);

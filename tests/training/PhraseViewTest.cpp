@@ -254,6 +254,8 @@ TEST_F(PhraseViewTest, ALessonWithoutNotesIsNeitherLaidOutNorRecorded) {
     fw::CmdUI measure(ID_INDICATOR_PHRASEMEASURE);
     ASSERT_TRUE(view->OnCmdMsg(ID_INDICATOR_PHRASEMEASURE, fw::CmdCode::Update, &measure));
     EXPECT_EQ(measure.GetText(), "Meas 0/0");
+    view->OnNextMeasure(); // nothing to step through
+    EXPECT_EQ(view->Layout().m_currentMeasure, 0);
     hook.Clear();
     view->OnStartStop();
     view->OnListen();
