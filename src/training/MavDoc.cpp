@@ -802,6 +802,8 @@ int CMavDoc::OnGameEvent(LessonView* sender, std::int32_t event) {
     if (hint >= 0)
         NotifyViews(nullptr, hint);
     m_services.mainFrame.SetStage(s.stage);
+    // The mode may have changed: "Try Note Mode" again in phrase mode, not in note mode.
+    m_services.mainFrame.ShowNoteModeHint(GetNoteModeHint() ? 1 : 0);
     return 1;
 }
 

@@ -295,11 +295,18 @@ TEST_F(DocStages, NoteModeHintFollowsTheStageEnteredFlag) {
     doc->GoToStage(1, HINT_STAGE_CHANGED);
     EXPECT_EQ(frame.noteModeHint, 1);
 
-    // Not while the lesson is in note mode already.
+    // Not while the lesson is in note mode; back in phrase mode it shows again.
     doc->GetLessonState().mode = GAMEMODE_NOTE;
     EXPECT_EQ(doc->GetNoteModeHint(), 0);
     doc->GoToStage(2, HINT_STAGE_CHANGED);
     doc->GoToStage(1, HINT_STAGE_CHANGED);
+    EXPECT_EQ(frame.noteModeHint, 0);
+    doc->OnGameEvent(nullptr, GAME_NOTEVIEW_ACTIVE); // the first event restores the lesson
+    doc->GetLessonState().mode = GAMEMODE_PHRASE;
+    doc->OnGameEvent(nullptr, GAME_PHRASEVIEW_ACTIVE);
+    EXPECT_EQ(frame.noteModeHint, 1);
+    doc->GetLessonState().mode = GAMEMODE_NOTE;
+    doc->OnGameEvent(nullptr, GAME_NOTEVIEW_ACTIVE);
     EXPECT_EQ(frame.noteModeHint, 0);
 }
 
