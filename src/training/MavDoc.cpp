@@ -137,8 +137,7 @@ std::vector<CMavDoc*>& CMavDoc::LiveDocuments() {
     return documents;
 }
 
-template <typename Action>
-void CMavDoc::ForOthersOnThisSequencer(Action action) {
+template <typename Action> void CMavDoc::ForOthersOnThisSequencer(Action action) {
     for (CMavDoc* doc : LiveDocuments()) {
         if (doc != this && &doc->m_services.seq == &m_services.seq)
             action(*doc);

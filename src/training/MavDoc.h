@@ -267,8 +267,7 @@ private:
     void ResetPassAndRestage();
     static std::vector<CMavDoc*>& LiveDocuments();
     // Runs action on every other open lesson that shares this lesson's sequencer.
-    template <typename Action>
-    void ForOthersOnThisSequencer(Action action);
+    template <typename Action> void ForOthersOnThisSequencer(Action action);
 
     DocServices m_services;
     std::string m_path;

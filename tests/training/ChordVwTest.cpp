@@ -10,8 +10,8 @@
 #include "framework/Print.h"
 #include "platform/Random.h"
 #include "support/PngFile.h"
-#include "training/CommandIds.h"
 #include "training/ChordVw.h"
+#include "training/CommandIds.h"
 
 #include <fstream>
 #include <string>

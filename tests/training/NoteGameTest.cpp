@@ -545,13 +545,13 @@ TEST_F(NoteGameTest, WrongNotesGoToTheNearerStaffAndCostShields) {
         int staff;
     };
     const Row rows[] = {
-        {{60, 64}, {48}, 53, 1}, // F3 nearer C3
-        {{60, 64}, {48}, 57, 0}, // A3 nearer E4's average
-        {{60, 64}, {48}, 55, 0}, // tie: treble
-        {{57, 60}, {59}, 40, 0}, // overlapping targets: treble
+        {{60, 64}, {48}, 53, 1},     // F3 nearer C3
+        {{60, 64}, {48}, 57, 0},     // A3 nearer E4's average
+        {{60, 64}, {48}, 55, 0},     // tie: treble
+        {{57, 60}, {59}, 40, 0},     // overlapping targets: treble
         {{60, 64}, {48, 60}, 50, 0}, // touching targets overlap: treble, not the nearer bass
-        {{60}, {}, 30, 0},       // no bass target: treble
-        {{}, {48}, 90, 1},       // no treble target: bass
+        {{60}, {}, 30, 0},           // no bass target: treble
+        {{}, {48}, 90, 1},           // no treble target: bass
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);

@@ -238,9 +238,9 @@ TEST_F(PhraseFollowTest, TheDocumentsStoppingHintsEndARecording) {
         std::int32_t hint;
         bool stops;
     };
-    const Case cases[] = {{HINT_SECTIONCHOICE, true},    {HINT_PHRASE_SETTINGS, true},
-                          {HINT_PHRASE_RESTART, true},   {HINT_STAGE_CHANGED, true},
-                          {HINT_SECTION_CHANGED, true},  {HINT_NOTATION_CHANGED, false},
+    const Case cases[] = {{HINT_SECTIONCHOICE, true},   {HINT_PHRASE_SETTINGS, true},
+                          {HINT_PHRASE_RESTART, true},  {HINT_STAGE_CHANGED, true},
+                          {HINT_SECTION_CHANGED, true}, {HINT_NOTATION_CHANGED, false},
                           {HINT_REFRESH, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hint);

@@ -364,8 +364,8 @@ TEST_F(PhraseViewTest, MeasureCursorTilesAndBeatTicks) {
 TEST_F(PhraseViewTest, TheNextMeasureMarkOnLineZeroOfTheNextPage) {
     Open(Melody());
     PhraseLayout& layout = view->Layout();
-    const int pageEnd = layout.Current().LastMeasureOfLine(
-        static_cast<std::size_t>(layout.Lines() - 1));
+    const int pageEnd =
+        layout.Current().LastMeasureOfLine(static_cast<std::size_t>(layout.Lines() - 1));
     ASSERT_LT(pageEnd, layout.LastMeasure());
     view->OnStartStop();
     ASSERT_TRUE(seq.state & SEQ_RECORDING);
