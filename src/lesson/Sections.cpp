@@ -87,6 +87,11 @@ int ChooseMarker(TrackList* list, int request, int previous, std::int64_t fromTi
     TrackIndexRange(markers,
                     static_cast<std::uint32_t>(std::clamp<std::int64_t>(fromTick, 0, INT_MAX)),
                     ClampToInt(toTick), &i1, &i2);
+    // No marker at or after the targets' end: the last marker's section runs to that end and
+    // is one of the sections too.
+    if (EventGetTime(&markers->events[i2]) < toTick) {
+        i2 = markers->count;
+    }
     const std::int64_t n = std::int64_t{i2} - i1;
     if (n <= 0) {
         return 1;
@@ -113,7 +118,8 @@ int ChooseMarker(TrackList* list, int request, int previous, std::int64_t fromTi
         }
         out.position = ClampToInt(x);
     } else if (request >= 0 && static_cast<std::uint32_t>(request) >= i1 &&
-               static_cast<std::uint32_t>(request) <= i2) {
+               static_cast<std::uint32_t>(request) <= i2 &&
+               static_cast<std::uint32_t>(request) < markers->count) {
         choice = request;
     } else if (request == SectionChoiceExample) {
         CountSections(1, markers, i1, i2, &candidates, &plain, &examples);

@@ -147,6 +147,26 @@ void ZBombVw::SetDisplay(bool hitGraph, bool shieldsBar) {
     m_showShields = shieldsBar;
 }
 
+// The two display settings may change in the Note Mode options while the pane is open: they are
+// taken again at every reset of the game (which follows the options) and every paint. A graph
+// drawn under the old setting is erased under it; a change repaints the whole pane.
+void ZBombVw::ApplyDisplaySettings(gdi::DeviceContext& dc) {
+    NoteModeServices* services = GetNoteModeServices();
+    if (!services)
+        return;
+    const NoteGameSettings s = services->NoteSettings();
+    const bool hitGraph = s.TimerWindowShowHitGraph != 0;
+    const bool shields = s.TimerWindowShowShieldsBar != 0;
+    if (hitGraph == m_showHitGraph && shields == m_showShields)
+        return;
+    if (m_graphDrawn)
+        EraseHitGraph(dc);
+    m_showHitGraph = hitGraph;
+    m_showShields = shields;
+    if (!m_drawTarget)
+        Invalidate(true);
+}
+
 void ZBombVw::SetDrawTarget(gdi::DeviceContext* dc, int height) {
     m_drawTarget = dc;
     if (dc) {
@@ -234,6 +254,8 @@ platform::LRESULT ZBombVw::OnBombInfo(platform::WPARAM code, platform::LPARAM lP
             break;
         case BOMB_RESET:
         case BOMB_SETRANGE:
+            if (code == BOMB_RESET)
+                ApplyDisplaySettings(dc);
             EraseBomb(dc);
             KillTimer(kTimerId);
             m_fall.state = BombFall::Stopped;
@@ -434,6 +456,7 @@ void ZBombVw::OnDraw(gdi::DeviceContext& dc) {
         m_height = GetClientRect().Height();
     EraseBomb(dc);
     EraseHitGraph(dc);
+    ApplyDisplaySettings(dc);
     m_passDrawn = false;
     const unsigned colours = static_cast<unsigned>(dc.GetDeviceCaps(gdi::DeviceCap::NumColors));
     std::unique_ptr<gdi::Bitmap> background =

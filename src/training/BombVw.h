@@ -108,6 +108,7 @@ protected:
 private:
     template <class F> void WithDc(F&& draw);
     fw::View* GetNoteView() const;
+    void ApplyDisplaySettings(gdi::DeviceContext& dc);
     bool StartTimer(const char* caption);
     void DrawBomb(gdi::DeviceContext& dc);
     void EraseBomb(gdi::DeviceContext& dc);

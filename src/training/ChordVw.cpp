@@ -1,6 +1,7 @@
 #include "training/ChordVw.h"
 
 #include "framework/Frame.h"
+#include "framework/Print.h"
 #include "framework/StatusBar.h"
 #include "lesson/MetreMap.h"
 #include "lesson/TrackList.h"
@@ -65,6 +66,7 @@ CChordVw::CChordVw() {
     OnCommand(ID_GAME_PREVBAR, &CChordVw::OnPreviousMeasure);
     OnCommand(ID_OPTIONS_NOTEMODE, &CChordVw::OnNoteModeOptions);
     OnCommand(ID_OPTIONS_PHRASEMODE, &CChordVw::OnPhraseModeOptions);
+    OnCommand(ID_FILE_PRINT, &CChordVw::OnFilePrint);
 
     OnUpdateCommand(ID_INDICATOR_STAGE, &CChordVw::OnUpdateStage);
     OnUpdateCommand(ID_INDICATOR_MEASURE, &CChordVw::OnUpdateMeasure);
@@ -94,10 +96,11 @@ CMavDoc* CChordVw::GetMavDoc() const {
 }
 
 template <class F> auto CChordVw::WithDc(F&& draw) {
-    if (m_drawTarget)
-        return draw(*m_drawTarget);
+    // A paint or a printed page first: the chords go where the rest of it goes.
     if (m_paintDc)
         return draw(*m_paintDc);
+    if (m_drawTarget)
+        return draw(*m_drawTarget);
     fw::WindowDC dc(*this);
     return draw(dc);
 }
@@ -178,10 +181,9 @@ void CChordVw::OnDraw(gdi::DeviceContext& dc) {
     m_noteRenderer.DrawStaves(dc);
     m_noteRenderer.DrawStaffKeySignature(dc, 0, kKeyX, kModeTarget);
     m_noteRenderer.DrawStaffKeySignature(dc, 1, kKeyX, kModeTarget);
-    // The chords go to the same surface (the back buffer) as the rest of the paint.
+    // The chords go to the same surface (the back buffer, or a printed page) as the rest.
     gdi::DeviceContext* previous = m_paintDc;
-    if (!m_drawTarget)
-        m_paintDc = &dc;
+    m_paintDc = &dc;
     m_game.SetStaffRedrawFlags();
     m_game.RedrawTargets();
     m_paintDc = previous;
@@ -189,6 +191,10 @@ void CChordVw::OnDraw(gdi::DeviceContext& dc) {
         dc.SelectObject(oldPen);
     if (oldBrush)
         dc.SelectObject(oldBrush);
+}
+
+void CChordVw::OnFilePrint() {
+    fw::FilePrint(*this);
 }
 
 void CChordVw::RedrawStavesAndKeys() {

@@ -58,6 +58,8 @@ public:
     void OnPreviousMeasure();
     void OnNoteModeOptions();
     void OnPhraseModeOptions();
+    // The framework's print command: the staves and the chords now shown.
+    void OnFilePrint();
 
     // Messages.
     platform::LRESULT OnMidiInput(platform::WPARAM, platform::LPARAM message);

@@ -130,6 +130,20 @@ namespace {
 const DocServices* g_newDocumentServices = nullptr;
 } // namespace
 
+// Open lessons share the one sequencer: a stop in one lesson may end another's recording, and
+// one lesson's views may take over windows another registered.
+std::vector<CMavDoc*>& CMavDoc::LiveDocuments() {
+    static std::vector<CMavDoc*> documents;
+    return documents;
+}
+
+template <typename Action> void CMavDoc::ForOthersOnThisSequencer(Action action) {
+    for (CMavDoc* doc : LiveDocuments()) {
+        if (doc != this && &doc->m_services.seq == &m_services.seq)
+            action(*doc);
+    }
+}
+
 void CMavDoc::InstallServices(const DocServices* services) {
     g_newDocumentServices = services;
 }
@@ -142,10 +156,12 @@ CMavDoc::CMavDoc(const DocServices& services) : m_services(services) {
     TrackListInit(&m_list);
     InitTupletGrid(60);
     m_state.stageDirectives.grid = &m_grid;
+    LiveDocuments().push_back(this);
 }
 
 CMavDoc::~CMavDoc() {
     ReleaseSequencer();
+    std::erase(LiveDocuments(), this);
     TrackListFree(&m_list);
     if (m_recordTrack)
         TrackFree(m_recordTrack);
@@ -213,12 +229,8 @@ bool CMavDoc::OnOpenDocument(const std::string& path) {
     TrackListReadPrograms(&m_list);
 
     // Another lesson may be playing: the library keeps one list, so it must stop first.
-    if (m_services.seq.GetState() & (SEQ_RECORDING | SEQ_PLAYING)) {
-        if (m_services.seq.GetState() & SEQ_RECORDING)
-            m_services.seq.StopRecord();
-        if (m_services.seq.GetState() & SEQ_PLAYING)
-            m_services.seq.StopPlay();
-    }
+    if (m_services.seq.GetState() & (SEQ_RECORDING | SEQ_PLAYING))
+        StopSequencer();
     m_services.seq.RegisterTrackList(&m_list);
     m_services.seq.SetTicksPerQ(static_cast<float>(info.ticksPerQuarter));
     TrackListSeek(&m_list, 0);
@@ -234,8 +246,7 @@ bool CMavDoc::OnOpenDocument(const std::string& path) {
     m_state.userResolution = kResolutionNone;
     SetScoreResolution(m_resolutionIndex, 0);
     NotifyViews(nullptr, HINT_REFRESH);
-    m_services.mainFrame.ShowNoteModeHint(
-        m_state.stageDirectives.nmActivate && m_state.stageEntered ? 1 : 0);
+    m_services.mainFrame.ShowNoteModeHint(GetNoteModeHint() ? 1 : 0);
     m_open = true;
     return true;
 }
@@ -432,7 +443,7 @@ int CMavDoc::SetStage(int stage) {
     s.drawingVariant = m_services.random.Next() % 3 == 0 ? 1 : 0;
     UpdateSection();
     ApplyStageTupletDirectives();
-    m_services.mainFrame.ShowNoteModeHint(s.stageDirectives.nmActivate && s.stageEntered ? 1 : 0);
+    m_services.mainFrame.ShowNoteModeHint(GetNoteModeHint() ? 1 : 0);
     return 1;
 }
 
@@ -615,7 +626,10 @@ int CMavDoc::ApplyStageTupletDirectives() {
     return changed ? 1 : 0;
 }
 
+// "Try Note Mode" is pointless while the lesson is in note mode.
 int CMavDoc::GetNoteModeHint() const {
+    if (m_state.mode == GAMEMODE_NOTE)
+        return 0;
     return m_state.stageEntered ? m_state.stageDirectives.nmActivate : 0;
 }
 
@@ -787,6 +801,8 @@ int CMavDoc::OnGameEvent(LessonView* sender, std::int32_t event) {
     if (hint >= 0)
         NotifyViews(nullptr, hint);
     m_services.mainFrame.SetStage(s.stage);
+    // The mode may have changed: "Try Note Mode" again in phrase mode, not in note mode.
+    m_services.mainFrame.ShowNoteModeHint(GetNoteModeHint() ? 1 : 0);
     return 1;
 }
 
@@ -894,17 +910,24 @@ unsigned CMavDoc::GetSeqTime() {
     return m_services.seq.GetTime();
 }
 
+// The library holds one metronome window and one capture window: whoever registers last holds
+// it, and a lesson's close clears only what its own views still hold.
 int CMavDoc::RegisterMetronomeWnd(platform::HWND window, int notify) {
     m_metronomeWindow = window;
+    ForOthersOnThisSequencer([](CMavDoc& other) { other.m_metronomeWindow = nullptr; });
     return m_services.seq.RegisterMetronomeWnd(window, notify);
 }
 
 int CMavDoc::CaptureOn(platform::HWND window) {
     m_captureWindow = window;
+    ForOthersOnThisSequencer([](CMavDoc& other) { other.m_captureWindow = nullptr; });
     return m_services.seq.CaptureOn(window);
 }
 
 int CMavDoc::CaptureOff() {
+    // Another lesson's note game that took the capture over keeps it.
+    if (!m_captureWindow)
+        return 0;
     m_captureWindow = nullptr;
     return m_services.seq.CaptureOff();
 }
@@ -1223,9 +1246,18 @@ int CMavDoc::StopSequencer() {
         m_services.seq.StopRecord();
     if (m_services.seq.GetState() & SEQ_PLAYING)
         m_services.seq.StopPlay();
-    // Without this a recording stopped from outside would keep its mutes for good.
-    m_state.targetsMutedForRecording = 0;
-    m_state.playedMutedForRecording = 0;
+    // Without this a recording stopped from outside would keep its mutes for good; the recording
+    // may be another lesson's, the one whose list the sequencer holds.
+    auto endMutes = [](CLessonState& s) {
+        s.targetsMutedForRecording = 0;
+        s.playedMutedForRecording = 0;
+    };
+    endMutes(m_state);
+    TrackList* registered = m_services.seq.RegisteredTrackList();
+    ForOthersOnThisSequencer([&](CMavDoc& other) {
+        if (&other.m_list == registered)
+            endMutes(other.m_state);
+    });
     return 1;
 }
 

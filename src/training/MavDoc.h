@@ -91,7 +91,8 @@ public:
     bool OnOpenDocument(const std::string& path) override;
     // Writes "LastMode" when the document has views, lets go of the sequencer (stops it when it
     // plays or records this lesson, clears the registration and the metronome and capture
-    // windows registered through this document), then runs the framework's close, which
+    // windows this document's views still hold, not those another lesson took over since),
+    // then runs the framework's close, which
     // destroys the frames and views and deletes the document. Safe to call more than once.
     void OnCloseDocument() override;
     // Lessons are never written: the framework's save command does nothing.
@@ -144,7 +145,7 @@ public:
     // the views when one was switched on. 1 when a grid was switched on.
     int ApplySectionTupletDirectives();
     int ApplyStageTupletDirectives();
-    // The stage's NmActivate flag while the stage-entered flag is set, else 0.
+    // The stage's NmActivate flag while the stage-entered flag is set, else 0; 0 in note mode.
     int GetNoteModeHint() const;
     // Clears the stage-entered flag and hides the hint (a note game starts). 1.
     int ClearNoteModeHint();
@@ -174,6 +175,8 @@ public:
     unsigned GetSeqTime();
     // Forward to the sequencer and remember the window, so that closing the lesson clears it:
     // the views register their metronome and capture windows through these, not directly.
+    // The last lesson to register holds the window; CaptureOff turns the capture off only while
+    // this lesson holds it (0 otherwise).
     int RegisterMetronomeWnd(platform::HWND window, int notify);
     int CaptureOn(platform::HWND window);
     int CaptureOff();
@@ -202,7 +205,8 @@ public:
     int MuteTargetTracks(int play);
     int MutePlayedTrack(int play);
     int MuteFlaggedTracks(int play);
-    // Stops recording and playback (captured notes are not stored) and ends the recording mutes.
+    // Stops recording and playback (captured notes are not stored) and ends the recording mutes
+    // of the lesson that recorded, also when that is another lesson.
     int StopSequencer();
     // Pauses every note view; 1 when one was paused.
     int PauseNoteViews();
@@ -261,6 +265,9 @@ private:
     void VerdictAccurate(LessonView* sender);
     void VerdictInaccurate(LessonView* sender);
     void ResetPassAndRestage();
+    static std::vector<CMavDoc*>& LiveDocuments();
+    // Runs action on every other open lesson that shares this lesson's sequencer.
+    template <typename Action> void ForOthersOnThisSequencer(Action action);
 
     DocServices m_services;
     std::string m_path;

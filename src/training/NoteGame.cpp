@@ -395,10 +395,12 @@ int NoteGame::PresentTarget(bool newTarget) {
     m_playedX = m_targetX + kChordGap;
     m_wrongX = m_targetX - kChordGap;
 
+    bool shown = false;
     for (int s = 0; s < 2; ++s) {
         CChordItem& target = m_target[s];
         if (target.Count() == 0)
             continue;
+        shown = true;
         const int r = m_host.Random() % 6;
         std::int32_t stem = 0;
         if (r == 0) {
@@ -413,9 +415,11 @@ int NoteGame::PresentTarget(bool newTarget) {
         m_played[s].m_stemDirection = m_wrong[s].m_stemDirection = stem;
         m_host.DrawChord(s, target, m_form[s], m_targetX, kModeTarget);
         m_targetFlag[s] = Redraw::None;
-        SetTargetCount(m_targets + 1);
         m_complete[s] = false;
     }
+    // One target however many staves it takes, as passed, late and missed count it.
+    if (shown)
+        SetTargetCount(m_targets + 1);
     m_lastTargetHit = false;
     m_keysReleased = true;
     return 1;

@@ -32,7 +32,9 @@ unsigned PhraseFollower::TimerStart(unsigned id, unsigned periodMs) {
 
 void PhraseFollower::OnStartStop() {
     const std::uint8_t state = m_host.SeqState();
-    if (state & SEQ_RECORDING)
+    if ((state & SEQ_RECORDING) && m_host.SeqTime() <= m_recordStart)
+        StopBeforeThePassage();
+    else if (state & SEQ_RECORDING)
         StopAndScore();
     else if (state & SEQ_PLAYING)
         OnListen();
@@ -52,12 +54,14 @@ void PhraseFollower::StartRecording() {
     // user then starts again on the section shown.
     const std::int32_t section = lesson->sectionIndex;
     m_host.GameEvent(GAME_PHRASE_START);
-    if (lesson->sectionIndex != section)
+    if (lesson->sectionIndex != section || RefusedWithoutNotes(*lesson))
         return;
 
     m_host.RegisterMetronome();
     m_startTime = m_host.Now();
     m_host.StartStopRecording();
+    // The song waits here through the count-in.
+    m_recordStart = m_host.SeqTime();
     if (settings.midiRecordOn == 0)
         Hint(HINT_PLAY_BEGIN);
     else if (settings.countIn > 0)
@@ -85,6 +89,25 @@ void PhraseFollower::StopAndScore() {
     m_host.GameEvent(passed ? GAME_PHRASE_ACCURATE : GAME_PHRASE_INACCURATE);
 }
 
+bool PhraseFollower::RefusedWithoutNotes(const CLessonState& lesson) {
+    if (lesson.lastMeasure != kPhraseNoSection)
+        return false;
+    m_host.ShowMessage("No notes found", "Error");
+    return true;
+}
+
+// Stopped during the count-in, before the passage's first beat: nothing was played to judge, so
+// there is no verdict; the view returns to the section's start with its cursor.
+void PhraseFollower::StopBeforeThePassage() {
+    StopTimers();
+    m_host.StartStopRecording();
+    AddPracticeTime();
+    Locate(m_layout.FirstMeasure());
+    m_layout.m_currentLine = 0;
+    m_cursorFlags = kCursorPlaying;
+    Hint(HINT_REFRESH);
+}
+
 ViewResults PhraseFollower::GetResults() {
     // In 64 bits: a count near the int range must not wrap the percentage.
     m_percent =
@@ -103,6 +126,8 @@ void PhraseFollower::OnListen() {
         m_host.StartStopPlayback();
         return;
     }
+    if (RefusedWithoutNotes(*lesson))
+        return;
     if (m_host.SeqTime() >= static_cast<unsigned>(lesson->sectionEndTick))
         OnRewind();
     const PhraseSettings settings = m_host.Settings();
@@ -321,6 +346,16 @@ void PhraseFollower::OnUpdateHint(std::int32_t hint, CLessonState* state) {
         break;
     }
     m_host.UpdateSectionPane();
+    // Without a section there is nothing to lay out, not 32767 empty measures; the pages of an
+    // earlier section go.
+    if (record->lastMeasure == kPhraseNoSection) {
+        if (layoutStart >= 0 || hint == HINT_PAGE_TURN) {
+            for (int i = 0; i < 3; ++i)
+                m_layout.Layout(i).DeleteAll();
+            m_layout.SelectVisibleLines();
+        }
+        return;
+    }
     if (layoutStart >= 0 || hint == HINT_PAGE_TURN)
         LayoutFrom(std::max(0, layoutStart), firstIndex, lastIndex);
 }
@@ -328,7 +363,8 @@ void PhraseFollower::OnUpdateHint(std::int32_t hint, CLessonState* state) {
 // ---- Commands
 
 void PhraseFollower::OnNextMeasure() {
-    if (m_layout.m_currentMeasure + 1 > m_layout.LastMeasure())
+    if (m_layout.m_currentMeasure + 1 > m_layout.LastMeasure() ||
+        m_layout.LastMeasure() == kPhraseNoSection)
         return;
     Hint(HINT_CURSOR_OFF);
     Locate(m_layout.m_currentMeasure + 1);

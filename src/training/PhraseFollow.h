@@ -85,6 +85,7 @@ public:
     virtual void KillTimer(unsigned id) = 0;
     // "Couldn't create Windows timer." in a message box.
     virtual void ShowTimerError() = 0;
+    virtual void ShowMessage(const char* text, const char* caption) = 0;
     virtual gdi::Rect ClientRect() = 0;
     virtual void InvalidateClient() = 0;
     virtual void InvalidateBand(const gdi::Rect& band) = 0;
@@ -157,6 +158,9 @@ public:
 private:
     void StartRecording();
     void StopAndScore();
+    void StopBeforeThePassage();
+    // A lesson whose targets hold no note has no section: it is neither laid out nor played.
+    bool RefusedWithoutNotes(const CLessonState& lesson);
     void StopTimers();
     void FollowLineChange();
     void LayoutFrom(int start, int firstIndex, int lastIndex);
@@ -173,6 +177,7 @@ private:
     std::int32_t m_total = 0;
     std::int32_t m_percent = 0;
     std::int64_t m_startTime = 0;
+    unsigned m_recordStart = 0; // the song position at which the recording started
     std::int32_t m_elapsedSeconds = 0;
     unsigned m_playTimer = 0;
     unsigned m_beatTimer = kBeatBoxTimerId;

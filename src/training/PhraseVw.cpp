@@ -195,6 +195,9 @@ public:
         platform::MessageBox("Couldn't create Windows timer.", "Error in PhraseVw TimerStart",
                              platform::MB_OK);
     }
+    void ShowMessage(const char* text, const char* caption) override {
+        platform::MessageBox(text, caption, platform::MB_OK);
+    }
     gdi::Rect ClientRect() override { return m_view.GetClientRect(); }
     void InvalidateClient() override { m_view.Invalidate(true); }
     void InvalidateBand(const gdi::Rect& band) override { m_view.InvalidateBand(band); }
@@ -554,6 +557,10 @@ void CPhraseVw::OnUpdateTimeIndicator(fw::CmdUI& ui) {
 
 void CPhraseVw::OnUpdateMeasureIndicator(fw::CmdUI& ui) {
     const PhraseLayout& layout = Layout();
+    if (layout.LastMeasure() == kPhraseNoSection) {
+        ui.SetText("Meas 0/0"); // a lesson without notes has no measures to show
+        return;
+    }
     ui.SetText("Meas " + std::to_string(layout.m_currentMeasure - layout.FirstMeasure() + 1) + "/" +
                std::to_string(layout.LastMeasure() - layout.FirstMeasure() + 1));
 }

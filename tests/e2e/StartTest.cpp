@@ -56,10 +56,18 @@ TEST_F(ProgramRun, WithoutAnyMidiSystemTheProgramSaysSoAndStaysUsable) {
     EXPECT_EQ(doc->GetLessonState().mode, GAMEMODE_PHRASE);
     EXPECT_NE(ViewOf<CPhraseVw>(doc), nullptr);
     Shot("no-midi-phrase.png");
-    // A passage started and stopped records nothing, and the verdict says so.
+    // Stopped during the count-in, before the passage began, it ends without a verdict.
     m_hook->Clear();
+    const unsigned start = SeqGetTime();
     Frame().SendCommand(ID_GAME_STARTSTOP);
     RunFor(300);
+    Frame().SendCommand(ID_GAME_STARTSTOP);
+    RunFor(200);
+    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_EQ(SeqGetState() & (SEQ_PLAYING | SEQ_RECORDING), 0);
+    // Stopped once the song has moved on, the passage records nothing and the verdict says so.
+    Frame().SendCommand(ID_GAME_STARTSTOP);
+    ASSERT_TRUE(RunUntil([&] { return SeqGetTime() > start; }));
     Frame().SendCommand(ID_GAME_STARTSTOP);
     ASSERT_TRUE(RunUntil([&] { return !m_messages.Texts().empty(); }));
     EXPECT_NE(m_messages.Texts().back().find("Try Again"), std::string::npos);

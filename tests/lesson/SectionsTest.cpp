@@ -202,15 +202,16 @@ TEST_F(Sections, LastMarkerRunsToTheTargetsEnd) {
     AddTargets(lesson, 11);
     AddMarkers(lesson, {{0, "A"}, {4, "B"}, {8, "C"}});
 
-    // Without a marker at the targets' end the last one is not among the random choices...
-    platform::ScriptRand({0, 1, 2, 3});
+    // Without a marker at the targets' end the last marker's section is chosen too.
+    platform::ScriptRand({0, 1, 2, 2});
     Choice c;
-    for (int expected : {0, 1, 0, 1}) {
+    for (int expected : {0, 1, 2, 0}) {
         ASSERT_EQ(c.Select(lesson.list(), kSectionTypeMarkers, SectionChoiceRandom), 1);
         EXPECT_EQ(c.current, expected);
-        EXPECT_EQ(c.count, 2);
+        EXPECT_EQ(c.count, 3);
+        EXPECT_EQ(c.Measures(), std::pair(4 * expected, 4 * expected + 3));
     }
-    // ...but can be asked for by its index, which leaves the flags and position alone.
+    // Asked for by its index, it leaves the flags and position alone.
     c = Choice{};
     ASSERT_EQ(c.Select(lesson.list(), kSectionTypeMarkers, 2), 1);
     EXPECT_EQ(c.current, 2);

@@ -7,6 +7,7 @@
 
 #include "training/BombVw.h"
 #include "training/NoteGame.h"
+#include "training/NoteModeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,13 @@ TEST(BombGeometryTest, PassLineAndShieldsSplit) {
 TEST(HitGraphTest, SevenNewestOldestLeftAndMissedAtTheBottom) {
     HitGraph graph;
     graph.Reset(111);
-    for (std::uint32_t v : {10u, 20u, 30u, 40u, 50u, 60u, 70u, kHitMissed})
+    for (std::uint32_t v : {10u, 20u, 37u, 40u, 50u, 60u, 70u, kHitMissed})
         graph.Push(v, 37, 111, 80);
     // The first (10) was pushed out; 20 is now the oldest, the miss the newest.
     EXPECT_EQ(graph.Column(0).value, 20u);
     EXPECT_EQ(graph.Column(0).kind, 1);
     EXPECT_EQ(graph.Column(0).y, 72 * 20 / 111);
+    EXPECT_EQ(graph.Column(1).kind, 1); // at the pass steps: passed
     EXPECT_EQ(graph.Column(2).kind, 2); // 40 > 37: late
     EXPECT_EQ(graph.Column(6).kind, 3);
     EXPECT_EQ(graph.Column(6).y, 72);
@@ -145,6 +147,52 @@ TEST_F(BombPaneTest, PassLineByExclusiveOrRestoresThePane) {
     EXPECT_EQ(canvas.At(279, 26), before.At(279, 26));
     pane.OnBombInfo(BOMB_SETRANGE, PackBombValue(111, 0)); // moves the line to y 0
     EXPECT_EQ(canvas.At(0, 26), before.At(0, 26));
+}
+
+// The two display settings as the Note Mode options leave them.
+class DisplaySettings final : public NoteModeServices {
+public:
+    DisplaySettings() { InstallNoteModeServices(this); }
+    ~DisplaySettings() override { InstallNoteModeServices(nullptr); }
+    NoteGameSettings NoteSettings() const override { return settings; }
+    void AddNoteModeTime(std::int32_t) override {}
+    void OnNoteModeOptions() override {}
+    void OnPhraseModeOptions() override {}
+    NoteGameSettings settings;
+};
+
+TEST(BombPaneSettingsTest, ChangedDisplaySettingsReachAnOpenPane) {
+    DisplaySettings services;
+    services.settings.TimerWindowShowHitGraph = 1;
+    services.settings.TimerWindowShowShieldsBar = 1;
+    score_test::Canvas canvas(300, 80);
+    TestBombVw pane;
+    pane.SetDrawTarget(canvas.dc.get(), 80);
+    pane.OnInitialUpdate();
+    const std::uint32_t packed = PackBombValue(111, 37);
+    pane.OnBombInfo(BOMB_RESET, packed);
+    pane.OnBombInfo(BOMB_ADDHIT, PackBombValue(90, kHitMissed));
+    pane.OnDraw(*canvas.dc);
+    const gdi::COLORREF gauge = canvas.At(290, 40);
+    const gdi::COLORREF marker = canvas.At(52, 76); // the miss, newest, at the bottom
+    const gdi::COLORREF ground = canvas.At(150, 76);
+    ASSERT_NE(gauge, canvas.At(150, 40));
+    ASSERT_NE(marker, ground);
+
+    // Both switched off in the options: the next reset (which follows the options) and paint
+    // show neither; switched on again, both come back.
+    services.settings.TimerWindowShowHitGraph = 0;
+    services.settings.TimerWindowShowShieldsBar = 0;
+    pane.OnBombInfo(BOMB_RESET, packed);
+    pane.OnBombInfo(BOMB_ADDHIT, PackBombValue(90, kHitMissed));
+    EXPECT_NE(canvas.At(52, 76), marker) << "before any paint";
+    pane.OnDraw(*canvas.dc);
+    EXPECT_NE(canvas.At(290, 40), gauge);
+    EXPECT_NE(canvas.At(52, 76), marker);
+    services.settings.TimerWindowShowHitGraph = 1;
+    services.settings.TimerWindowShowShieldsBar = 1;
+    pane.OnDraw(*canvas.dc);
+    EXPECT_EQ(canvas.At(290, 40), gauge);
 }
 
 } // namespace

@@ -3,12 +3,17 @@
 // texts, measure commands and the document's hints.
 
 #include "DocFakes.h"
+#include "PrintEnvironment.h"
 #include "ReferenceImage.h"
 #include "score/ScoreTestCanvas.h"
 
+#include "framework/Print.h"
 #include "platform/Random.h"
+#include "support/PngFile.h"
 #include "training/ChordVw.h"
+#include "training/CommandIds.h"
 
+#include <fstream>
 #include <string>
 
 using namespace doc_test;
@@ -109,7 +114,7 @@ TEST_F(ChordVwTest, TargetThenPlayedAndWrongNotesInTheirColours) {
     const int x = view.Game().TargetX();
     EXPECT_EQ(x, 24 + 191 + 27);
     EXPECT_EQ(view.timer, 40u);
-    EXPECT_EQ(view.Game().Targets(), 2);
+    EXPECT_EQ(view.Game().Targets(), 1); // one target on two staves
     EXPECT_GT(canvas.Ink(kBackground), 0);
     training_test::ExpectReferenceImage(*canvas.bitmap, "note_target");
 
@@ -244,6 +249,28 @@ TEST_F(ChordVwTest, ResultsAreThePoints) {
     EXPECT_EQ(r.correct, view.Game().Points());
     EXPECT_EQ(r.total + r.percent, 0);
     EXPECT_EQ(view.SessionCounters().passed, 1);
+}
+
+TEST_F(ChordVwTest, PrintsTheStavesAndTheTargetShown) {
+    ASSERT_TRUE(view.HasCommandHandler(ID_FILE_PRINT));
+    ShowTarget();
+    score_test::Canvas screen(kWidth, kHeight, kBackground);
+    screen.dc->BitBlt(0, 0, kWidth, kHeight, canvas.dc.get(), 0, 0, gdi::Rop::SrcCopy);
+    // The page shows what the screen shows, and the screen is left alone.
+    score_test::Canvas page(kWidth, kHeight, kBackground);
+    fw::PrintInfo info;
+    view.OnPrint(*page.dc, info);
+    testing_support::WritePng(*page.bitmap, dir.File("note_page.png"));
+    EXPECT_TRUE(page.SameAs(screen));
+    EXPECT_TRUE(canvas.SameAs(screen));
+
+    training_test::PrintEnvironment::Need();
+    const std::string pdf = dir.File("notes.pdf");
+    ASSERT_TRUE(fw::PrintViewToPdf(view, pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
 }
 
 } // namespace

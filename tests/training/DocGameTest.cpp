@@ -53,6 +53,9 @@ TEST_F(DocGame, Transitions) {
         int hint; // the last hint the views of the final mode receive; -1 none
         std::vector<int> sent;
         int message; // id of the verdict shown, 0 none
+        // C: the results are cleared; R: the pass is reset (phrase passed and the verdict
+        // tempo factor 0, this not being the last stage).
+        const char* effects = "";
     };
     constexpr int N = GAMEMODE_NOTE;
     constexpr int P = GAMEMODE_PHRASE;
@@ -66,18 +69,18 @@ TEST_F(DocGame, Transitions) {
         {1, N, false, GAME_NOTE_PASSED, 2, HINT_PHRASE_RESTART, {kCmdPhraseMode}, 41000},
         {1, N, false, GAME_SHIELDS_DEPLETED, 1, HINT_NOTE_RESTART, {}, 41001},
         {1, N, false, GAME_NOTE_SESSION_COMPLETE, 1, HINT_NOTE_RESTART, {}, 710},
-        {2, N, true, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_RESTART, {}, 0},
+        {2, N, true, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_RESTART, {}, 0, "R"},
         {2, N, false, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_RESET, {}, 0},
         {2, P, false, GAME_PHRASEMODE, 2, HINT_PHRASE_RESTART, {}, 0},
         {2, P, false, GAME_NEW_SECTION, 2, HINT_PHRASE_RESTART, {}, 0},
-        {3, P, true, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_RESTART, {kCmdNoteMode}, 0},
+        {3, P, true, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_RESTART, {kCmdNoteMode}, 0, "R"},
         {3, P, false, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_RESET, {kCmdNoteMode}, 0},
-        {3, P, true, GAME_PHRASEMODE, 2, HINT_PHRASE_RESTART, {}, 0},
-        {3, P, true, GAME_NEW_SECTION, 2, HINT_PHRASE_RESTART, {}, 0},
-        {4, P, true, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_RESTART, {kCmdNoteMode}, 0},
+        {3, P, true, GAME_PHRASEMODE, 2, HINT_PHRASE_RESTART, {}, 0, "R"},
+        {3, P, true, GAME_NEW_SECTION, 2, HINT_PHRASE_RESTART, {}, 0, "C"},
+        {4, P, true, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_RESTART, {kCmdNoteMode}, 0, "R"},
         {4, P, false, GAME_NOTEVIEW_ACTIVE, 1, HINT_NOTE_ENTERED, {kCmdNoteMode}, 0},
-        {4, P, false, GAME_PHRASEMODE, 2, HINT_PHRASE_RESTART, {}, 0},
-        {4, P, false, GAME_NEW_SECTION, 2, HINT_PHRASE_RESTART, {}, 0},
+        {4, P, false, GAME_PHRASEMODE, 2, HINT_PHRASE_RESTART, {}, 0, "C"},
+        {4, P, false, GAME_NEW_SECTION, 2, HINT_PHRASE_RESTART, {}, 0, "C"},
         // No row: nothing but the stage display.
         {0, N, false, GAME_PHRASE_START, 0, -1, {}, 0},
         {1, N, false, GAME_NOTE_RESTAGE, 1, -1, {}, 0},
@@ -92,6 +95,7 @@ TEST_F(DocGame, Transitions) {
         s.mode = r.mode;
         s.phrasePassed = r.fullTempo ? 1 : 0;
         s.verdictTempoFactor = r.fullTempo ? 100 : 80;
+        s.resultsValid = 1;
         frame.shownStage = -1;
         Clear();
         EXPECT_EQ(doc->OnGameEvent(&noteView, r.event), 1);
@@ -113,11 +117,14 @@ TEST_F(DocGame, Transitions) {
         }
         EXPECT_TRUE(timerPane.hints.empty());
         EXPECT_EQ(app.messages.size(), r.message ? 1u : 0u);
-        // Back to note mode after a pass at full tempo restarts the stage with the pass cleared,
-        // since this is not the last stage.
-        if (r.fullTempo && r.newState == 1 && r.hint == HINT_NOTE_RESTART) {
+        const std::string effects = r.effects;
+        EXPECT_EQ(s.resultsValid, effects.find('C') == std::string::npos ? 1 : 0);
+        if (effects.find('R') != std::string::npos) {
             EXPECT_EQ(s.phrasePassed, 0);
             EXPECT_EQ(s.verdictTempoFactor, 0);
+        } else {
+            EXPECT_EQ(s.phrasePassed, r.fullTempo ? 1 : 0);
+            EXPECT_EQ(s.verdictTempoFactor, r.fullTempo ? 100 : 80);
         }
     }
 }
@@ -159,6 +166,7 @@ TEST_F(DocGame, PhraseVerdicts) {
         int newState;
         int highest;
         const char* saved;
+        const char* stored = "0"; // "PhHighestStagePassed" before the verdict
     };
     const std::vector<Case> cases = {
         {"pass at full tempo",
@@ -186,6 +194,15 @@ TEST_F(DocGame, PhraseVerdicts) {
          GAMESTATE_RETRY,
          0,
          "0 100 16 40"},
+        {"a stale highest stage above the stage count is written over",
+         GAME_PHRASE_INACCURATE,
+         100,
+         {20, 50, 40},
+         "OK.  20 out of 50 = 40% correct.  Try Again.",
+         GAMESTATE_RETRY,
+         0,
+         "0 100 16 40",
+         "9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +214,8 @@ TEST_F(DocGame, PhraseVerdicts) {
         s.verdictTempoFactor = 77;
         seq.factor = c.factor;
         phraseView.results = c.results;
-        ASSERT_TRUE(profile.WriteString(doc->LessonSection().c_str(), "PhHighestStagePassed", "0"));
+        ASSERT_TRUE(
+            profile.WriteString(doc->LessonSection().c_str(), "PhHighestStagePassed", c.stored));
         Clear();
         doc->OnGameEvent(&phraseView, c.event);
         EXPECT_EQ(app.messages, std::vector<std::string>{c.message});
@@ -247,6 +265,11 @@ TEST_F(DocGame, ResultFlagsFollowTheResultsOfTheCurrentSection) {
     // Results of another stage are neither drawn nor playable.
     s.resultsStage = s.stage + 1;
     EXPECT_EQ(doc->UpdateResultFlags(0), kept);
+    doc->UpdatePassState(1);
+    EXPECT_EQ(s.resultsPlayable, 0);
+    // Nor are those of another section of this stage.
+    s.resultsStage = s.stage;
+    s.resultsSection = s.sectionIndex + 1;
     doc->UpdatePassState(1);
     EXPECT_EQ(s.resultsPlayable, 0);
     s.highestStagePassed = s.stage;

@@ -117,6 +117,7 @@ TEST_F(DocRecord, NotesStoredAtEachMeasureWhileRecording) {
 TEST_F(DocRecord, RecordingMutesAndItsEnd) {
     CLessonState& s = doc->GetLessonState();
     s.highestStagePassed = 1; // so the targets may be heard
+    ASSERT_EQ(doc->UpdatePassState(1), 1);
     app.midi.ThruOn = 1;
     app.midi.PortThru = 2;
     app.midi.ChanThru = 3;
@@ -307,6 +308,8 @@ TEST_F(DocRecord, LocateMovesOnlyTheProgramsCursorsWhilePlaying) {
     EXPECT_EQ(rh->cursor, 0u);
     EXPECT_EQ(seq.time, 2u * 1920);
     EXPECT_EQ(doc->IsPastSectionEnd(), 0);
+    seq.Advance(kRecordEnd); // the end tick itself is not past it
+    EXPECT_EQ(doc->IsPastSectionEnd(), 0);
     seq.Advance(kRecordEnd + 1);
     EXPECT_EQ(doc->IsPastSectionEnd(), 1);
 }
@@ -350,6 +353,72 @@ TEST_F(DocRecord, TwoLessonsShareTheSequencer) {
     EXPECT_FALSE(seq.Busy());
     EXPECT_EQ(seq.RegisteredTrackList(), nullptr);
     EXPECT_EQ(seq.metronomeWindow, nullptr);
+}
+
+// A second lesson on the same sequencer, with views of its own.
+class TwoLessons : public DocRecord {
+protected:
+    void SetUp() override {
+        DocRecord::SetUp();
+        second = std::make_unique<CMavDoc>(secondServices);
+        const std::string path = dir.File("second.mav");
+        ASSERT_TRUE(testing_support::SmfBuilder::Write(path, TwoHands(2).Build()));
+        ASSERT_TRUE(second->OnOpenDocument(path));
+    }
+    void TearDown() override {
+        if (second)
+            second->OnCloseDocument();
+    }
+
+    FakeViewList secondViews;
+    DocServices secondServices{seq, frame, app, profile, random, scoreOptions, &secondViews};
+    std::unique_ptr<CMavDoc> second;
+};
+
+TEST_F(TwoLessons, AStopFromTheOtherLessonEndsTheRecordingsMutes) {
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+    };
+    const std::vector<Case> cases = {
+        {"Start/Stop", [this] { second->StartStopRecording(); }},
+        {"Listen", [this] { second->StartStopPlayback(); }},
+        {"a hint's stop", [this] { second->StopSequencer(); }},
+        {"opening a third lesson", [this] { EXPECT_NE(Open(TwoHands(1), "third.mav"), nullptr); }},
+    };
+    CLessonState& s = doc->GetLessonState();
+    s.highestStagePassed = 1;
+    ASSERT_EQ(doc->UpdatePassState(1), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(doc->StartStopRecording(), 1);
+        ASSERT_EQ(s.targetsMutedForRecording, 1);
+        c.stop();
+        EXPECT_FALSE(seq.Busy());
+        EXPECT_EQ(s.targetsMutedForRecording, 0);
+        EXPECT_EQ(s.playedMutedForRecording, 0);
+        // So Play Target is heard again.
+        doc->MuteTargetTracks(1);
+        EXPECT_EQ(Muted(list, 1), 0);
+    }
+}
+
+TEST_F(TwoLessons, ClosingClearsOnlyTheWindowsThisLessonStillHolds) {
+    const auto a = reinterpret_cast<platform::HWND>(0x10);
+    const auto b = reinterpret_cast<platform::HWND>(0x20);
+    doc->RegisterMetronomeWnd(a, 1);
+    doc->CaptureOn(a);
+    second->RegisterMetronomeWnd(b, 1);
+    second->CaptureOn(b);
+    // A pause or stop in the first lesson leaves the second one's capture on.
+    EXPECT_EQ(doc->CaptureOff(), 0);
+    EXPECT_EQ(seq.captureWindow, b);
+    doc->OnCloseDocument();
+    EXPECT_EQ(seq.metronomeWindow, b);
+    EXPECT_EQ(seq.captureWindow, b);
+    second->OnCloseDocument();
+    EXPECT_EQ(seq.metronomeWindow, nullptr);
+    EXPECT_EQ(seq.captureWindow, nullptr);
 }
 
 } // namespace

@@ -28,7 +28,12 @@ TEST_F(DocScore, ResolutionAndItsGrid) {
     EXPECT_EQ(phraseView.grid.step[4], 137);
     EXPECT_EQ(timerPane.resolution, -1);
 
+    // A grid the user switched on stays on through a change of resolution; grid 0 always is.
+    doc->ToggleTuplet(3);
+    ASSERT_EQ(doc->IsTupletEnabled(3), 1);
     ASSERT_EQ(doc->SetScoreResolution(0, 1), 1);
+    EXPECT_EQ(doc->IsTupletEnabled(3), 1);
+    EXPECT_EQ(doc->IsTupletEnabled(0), 1);
     EXPECT_EQ(doc->ResolutionTicks(), 480);
     EXPECT_EQ(doc->GetLessonState().userResolution, 0);
     EXPECT_EQ(frame.resolution, 0);

@@ -50,6 +50,10 @@ TEST_F(DocStages, CountsStagesFromTheDirectives) {
          {1, 3, 5}},
         {"a third plain track starts a stage", {"A", "B", "C", "D"}, 2, {1, 3}},
         {"no stage loads", {"{/Accomp} band", "B"}, 1, {1}},
+        {"a later load that takes no track ends the count",
+         {"{/NewStage} A", "B", "{/NewStage} C", "{/NewStage} D"},
+         1,
+         {1}},
         {"at most 125 stages", many, 125, manyStarts},
     };
     for (const Case& c : cases) {
@@ -165,16 +169,21 @@ TEST_F(DocStages, RecordingEndsPastTheSectionByTheEndWindow) {
 }
 
 TEST_F(DocStages, ASectionWithoutNotesEndsAtTheLargestTick) {
-    // No target has a note: the section is the open-ended sentinel, whose end is computed wide.
-    LessonSpec spec;
-    spec.tracks = {{"RH", {}}, {"LH", {}}};
-    CMavDoc* doc = Open(spec);
-    ASSERT_NE(doc, nullptr);
-    const CLessonState& s = doc->GetLessonState();
-    EXPECT_EQ(s.lastMeasure, 32766);
-    EXPECT_GT(s.sectionEndTick, 0);
-    EXPECT_LE(doc->RecordEndTick(), 0x7FFFFFFFu);
-    EXPECT_GE(doc->RecordEndTick(), static_cast<std::uint32_t>(s.sectionEndTick));
+    // No target has a note: the section is the open-ended sentinel, whose end is computed wide;
+    // in measures of 255 whole notes it lies beyond the 32-bit range and is clamped.
+    for (int numerator : {4, 255}) {
+        SCOPED_TRACE(numerator);
+        LessonSpec spec;
+        spec.metres = {{0, {numerator, numerator == 4 ? 2 : 0}}};
+        spec.tracks = {{"RH", {}}, {"LH", {}}};
+        CMavDoc* doc = Open(spec, "empty" + std::to_string(numerator) + ".mav");
+        ASSERT_NE(doc, nullptr);
+        const CLessonState& s = doc->GetLessonState();
+        EXPECT_EQ(s.lastMeasure, 32766);
+        EXPECT_GT(s.sectionEndTick, 0);
+        EXPECT_LE(doc->RecordEndTick(), 0x7FFFFFFFu);
+        EXPECT_GE(doc->RecordEndTick(), static_cast<std::uint32_t>(s.sectionEndTick));
+    }
 }
 
 TEST_F(DocStages, ExampleRequestsToggle) {
@@ -187,6 +196,10 @@ TEST_F(DocStages, ExampleRequestsToggle) {
     CLessonState& s = doc->GetLessonState();
     ASSERT_EQ(s.exampleAvailable, 1);
     EXPECT_EQ(s.isExample, 0);
+    EXPECT_EQ(doc->SelectExample(), 1);
+    // A stage change drops the request.
+    doc->GoToStage(1, HINT_STAGE_CHANGED);
+    EXPECT_EQ(s.exampleRequested, 0);
     EXPECT_EQ(doc->SelectExample(), 1);
     EXPECT_EQ(s.isExample, 1);
     EXPECT_EQ(s.firstMeasure, 0);
@@ -216,6 +229,8 @@ TEST_F(DocStages, ResolutionByPriority) {
     CMavDoc* doc = Open(spec);
     ASSERT_NE(doc, nullptr);
     CLessonState& s = doc->GetLessonState();
+    s.sectionRequest = 0; // marker A
+    doc->UpdateSection();
     ASSERT_EQ(s.firstMeasure, 0);
     // The marker's directive wins over the stage's.
     EXPECT_EQ(doc->ResolutionIndex(), 3);
@@ -279,6 +294,20 @@ TEST_F(DocStages, NoteModeHintFollowsTheStageEnteredFlag) {
     EXPECT_EQ(frame.noteModeHint, 0);
     doc->GoToStage(1, HINT_STAGE_CHANGED);
     EXPECT_EQ(frame.noteModeHint, 1);
+
+    // Not while the lesson is in note mode; back in phrase mode it shows again.
+    doc->GetLessonState().mode = GAMEMODE_NOTE;
+    EXPECT_EQ(doc->GetNoteModeHint(), 0);
+    doc->GoToStage(2, HINT_STAGE_CHANGED);
+    doc->GoToStage(1, HINT_STAGE_CHANGED);
+    EXPECT_EQ(frame.noteModeHint, 0);
+    doc->OnGameEvent(nullptr, GAME_NOTEVIEW_ACTIVE); // the first event restores the lesson
+    doc->GetLessonState().mode = GAMEMODE_PHRASE;
+    doc->OnGameEvent(nullptr, GAME_PHRASEVIEW_ACTIVE);
+    EXPECT_EQ(frame.noteModeHint, 1);
+    doc->GetLessonState().mode = GAMEMODE_NOTE;
+    doc->OnGameEvent(nullptr, GAME_NOTEVIEW_ACTIVE);
+    EXPECT_EQ(frame.noteModeHint, 0);
 }
 
 } // namespace

@@ -77,8 +77,13 @@ public:
     bool HasDocument() const override { return true; }
     int GetNextTargetChords(CChordItem* treble, CChordItem* bass, int* trebleStart, int* bassStart,
                             int* trebleFound, int* bassFound) override {
-        treble->ClearNotes();
-        bass->ClearNotes();
+        ++chordRequests;
+        const Pair* p0 = next < section.size() ? &section[next] : nullptr;
+        // The document leaves a chord alone when its track has none.
+        if (!leavesEmptyStaves || (p0 && !p0->treble.empty()))
+            treble->ClearNotes();
+        if (!leavesEmptyStaves || (p0 && !p0->bass.empty()))
+            bass->ClearNotes();
         if (next >= section.size()) {
             *trebleFound = *bassFound = 0;
             return 0;
@@ -137,6 +142,8 @@ public:
     std::int32_t addedTime = 0;
     std::vector<Pair> section;
     std::size_t next = 0;
+    int chordRequests = 0;
+    bool leavesEmptyStaves = false;
 };
 
 std::uint32_t NoteOn(int note) {
@@ -313,6 +320,7 @@ TEST_F(NoteGameTest, StateTable) {
         {"completed", waiting, Ev::Complete, NOTESTATE_COMPLETED, 40, {hit}},
         {"completed in explosion", exploding, Ev::Complete, NOTESTATE_COMPLETED, 40, {hit}},
         {"exploded while exploding", exploding, Ev::Exploded, NOTESTATE_EXPLODING, 40, {}},
+        {"exploded after completion", completed, Ev::Exploded, NOTESTATE_COMPLETED, 40, {}},
         {"completed tick", completed, Ev::Tick, NOTESTATE_BETWEEN, 40, {}},
         {"missed tick", missed, Ev::Tick, NOTESTATE_BETWEEN, 40, {}},
         {"between rest over", between, Ev::Tick, NOTESTATE_NEXTTARGET, 40, {}},
@@ -365,6 +373,34 @@ TEST_F(NoteGameTest, StateTable) {
         EXPECT_EQ(t.host.capture, t.game.Running());
         EXPECT_EQ(t.host.pane, r.pane);
     }
+}
+
+TEST_F(NoteGameTest, ResumingForgetsTheNotesHeldAtThePause) {
+    StartWaiting();
+    Play({60, 70});
+    ASSERT_EQ(game.Played(0).Count(), 1);
+    ASSERT_EQ(game.Wrong(0).Count(), 1);
+    game.Pause();
+    game.OnGameStart();
+    EXPECT_EQ(game.Played(0).Count(), 0);
+    EXPECT_EQ(game.Wrong(0).Count(), 0);
+    EXPECT_TRUE(game.KeysReleased());
+    Play({64, 48}); // the C4 held before the pause does not count
+    EXPECT_EQ(game.State(), NOTESTATE_WAITING);
+}
+
+TEST_F(NoteGameTest, ARedrawBetweenTargetsShowsNoTarget) {
+    StartWaiting();
+    Play({60, 64, 48});
+    Release({60, 64, 48});
+    Ticks(3);
+    ASSERT_EQ(game.State(), NOTESTATE_NEXTTARGET);
+    host.draws.clear();
+    game.SetStaffRedrawFlags(); // a paint
+    game.RedrawTargets();
+    for (const Draw& d : host.draws)
+        EXPECT_FALSE(d.notes > 0 && (d.mode == kModeTarget || d.mode == kModeComplete))
+            << "staff " << d.staff << " mode " << d.mode;
 }
 
 TEST_F(NoteGameTest, PausingIdleKeepsItIdle) {
@@ -509,12 +545,13 @@ TEST_F(NoteGameTest, WrongNotesGoToTheNearerStaffAndCostShields) {
         int staff;
     };
     const Row rows[] = {
-        {{60, 64}, {48}, 53, 1}, // F3 nearer C3
-        {{60, 64}, {48}, 57, 0}, // A3 nearer E4's average
-        {{60, 64}, {48}, 55, 0}, // tie: treble
-        {{57, 60}, {59}, 40, 0}, // overlapping targets: treble
-        {{60}, {}, 30, 0},       // no bass target: treble
-        {{}, {48}, 90, 1},       // no treble target: bass
+        {{60, 64}, {48}, 53, 1},     // F3 nearer C3
+        {{60, 64}, {48}, 57, 0},     // A3 nearer E4's average
+        {{60, 64}, {48}, 55, 0},     // tie: treble
+        {{57, 60}, {59}, 40, 0},     // overlapping targets: treble
+        {{60, 64}, {48, 60}, 50, 0}, // touching targets overlap: treble, not the nearer bass
+        {{60}, {}, 30, 0},           // no bass target: treble
+        {{}, {48}, 90, 1},           // no treble target: bass
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
@@ -735,6 +772,31 @@ TEST_F(NoteGameTest, CandidateZeroOnlyAfterTwoZeroDraws) {
     EXPECT_EQ(game.Target(0).m_notes[0].pitch, 60);
 }
 
+TEST_F(NoteGameTest, TenTargetsFromNineCandidatesThenTheNextNine) {
+    StartWaiting();
+    ASSERT_EQ(host.chordRequests, 9);
+    for (int target = 2; target <= 10; ++target)
+        HitAndAdvance(1);
+    EXPECT_EQ(game.Targets(), 10);
+    EXPECT_EQ(host.chordRequests, 9);
+    HitAndAdvance(1);
+    EXPECT_EQ(host.chordRequests, 18 + 1); // the section's end is met and wrapped once
+}
+
+TEST_F(NoteGameTest, AOneHandStageAfterATwoHandStageHasEmptyBassTargets) {
+    StartWaiting();
+    ASSERT_GT(game.Target(1).Count(), 0);
+    host.leavesEmptyStaves = true;
+    host.section.assign(9, Pair{{60, 64}, {}, 0});
+    game.NewStage(true);
+    game.OnGameStart();
+    game.OnTimer();
+    ASSERT_EQ(game.State(), NOTESTATE_WAITING);
+    EXPECT_EQ(game.Target(1).Count(), 0);
+    Play({60, 64});
+    EXPECT_EQ(game.State(), NOTESTATE_COMPLETED);
+}
+
 TEST_F(NoteGameTest, EmptySectionPausesWithMessage) {
     host.section.clear();
     Begin();
@@ -758,7 +820,7 @@ TEST_F(NoteGameTest, FixedLengthSessionOfTwoStaffTargets) {
         g.ResetGame(true);
         g.OnGameStart();
         int shown = 0;
-        while (h.events.empty() && shown < 100) {
+        while (h.events.empty() && shown < 200) {
             g.OnTimer();
             if (g.State() != NOTESTATE_WAITING)
                 break;
@@ -770,13 +832,15 @@ TEST_F(NoteGameTest, FixedLengthSessionOfTwoStaffTargets) {
             for (int t = 0; t < 3; ++t)
                 g.OnTimer();
         }
-        EXPECT_EQ(shown, count == 50 ? 25 : 26);
+        EXPECT_EQ(shown, count);
         EXPECT_EQ(h.events, (std::vector<std::int32_t>{GAME_NOTE_SESSION_COMPLETE}));
         EXPECT_EQ(g.State(), NOTESTATE_PAUSED);
         EXPECT_EQ(g.Targets(), count);
         EXPECT_EQ(h.counterPanes[4], count);
-        // The targets count staves, the judgements targets: the end adds one miss.
-        EXPECT_EQ(g.Passed() + g.Late() + g.Missed(), shown + 1);
+        // A flawless session: every target passed, none missed.
+        EXPECT_EQ(g.Passed(), count);
+        EXPECT_EQ(g.Missed(), 0);
+        EXPECT_EQ(h.counterPanes[7], 0);
     }
 }
 
@@ -792,6 +856,18 @@ TEST_F(NoteGameTest, PassedAfterSectionPassesAndAStreak) {
     EXPECT_GT(game.Streak(), 7u);
     EXPECT_GE(game.SectionPasses(), 1);
     EXPECT_EQ(game.State(), NOTESTATE_PAUSED);
+}
+
+TEST_F(NoteGameTest, AnAverageAtThePassStepsBreaksTheStreak) {
+    StartWaiting();
+    // Fifteen hits at the pass steps: the average is exactly 37, not below.
+    for (int i = 0; i < 15; ++i)
+        HitAndAdvance(37);
+    EXPECT_EQ(game.Average(), 37u);
+    EXPECT_EQ(game.Streak(), 0u);
+    HitAndAdvance(36); // (14 x 37 + 36) / 15 = 36
+    EXPECT_EQ(game.Average(), 36u);
+    EXPECT_EQ(game.Streak(), 1u);
 }
 
 TEST_F(NoteGameTest, ShieldsDepletedEndsTheSession) {

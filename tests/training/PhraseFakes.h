@@ -9,6 +9,7 @@
 #include "seq/MavonSeq.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace phrase_test {
@@ -103,6 +104,9 @@ public:
     }
     void KillTimer(unsigned id) override { timers.erase(id); }
     void ShowTimerError() override { ++timerErrors; }
+    void ShowMessage(const char* text, const char* caption) override {
+        messages.push_back(std::string(caption) + ": " + text);
+    }
     gdi::Rect ClientRect() override { return {0, 0, clientWidth, clientHeight}; }
     void InvalidateClient() override { ++clientInvalidations; }
     void InvalidateBand(const gdi::Rect& band) override { bands.push_back(band); }
@@ -152,6 +156,7 @@ public:
     std::vector<std::uint32_t> tempos;
     std::vector<std::int32_t> practice;
     std::map<unsigned, unsigned> timers;
+    std::vector<std::string> messages;
     int metronomeRegistrations = 0, recordToggles = 0, playToggles = 0, stores = 0;
     int scorings = 0, stops = 0, clears = 0, timerErrors = 0, clientInvalidations = 0;
     int cursorDraws = 0, settingsLoads = 0, initialUpdates = 0;

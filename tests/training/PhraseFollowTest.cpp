@@ -115,9 +115,27 @@ TEST_F(PhraseFollowTest, VerdictFollowsThePassPercentage) {
         host.total = c.total;
         host.settings.passPercentage = c.pass;
         follower.OnStartStop();
+        host.time += 10; // the passage has begun
         follower.OnStartStop();
         EXPECT_EQ(host.events.back(), c.event);
         EXPECT_EQ(follower.GetResults().percent, c.percent);
+    }
+}
+
+TEST_F(PhraseFollowTest, TheCursorAtStartFollowsTheMetronomeSettings) {
+    struct Case {
+        std::int32_t midiRecordOn, countIn;
+        std::uint16_t cursor;
+    };
+    // Before the start the cursor marks the coming measure; without a count-in it stays.
+    const Case cases[] = {{0, 2, kCursorPlaying}, {1, 2, 0}, {1, 0, kCursorComing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.midiRecordOn << " " << c.countIn);
+        host.settings = {c.midiRecordOn, c.countIn, 1, 1, 90};
+        follower.Hint(HINT_COUNTIN_LAST);
+        follower.OnStartStop();
+        EXPECT_EQ(follower.CursorFlags(), c.cursor);
+        host.StopSequencer();
     }
 }
 
@@ -156,6 +174,29 @@ TEST_F(PhraseFollowTest, CountInBeatsDrawTheBoxAndBringTheCursor) {
     EXPECT_EQ(host.beats[0].beat, 1);
 }
 
+TEST_F(PhraseFollowTest, AStopDuringTheCountInGivesNoVerdict) {
+    Section(4, 8);
+    host.settings = {1, 2, 1, 1, 90};
+    host.now = 100;
+    follower.OnStartStop();
+    follower.OnMetronomeBeat(0, -2);
+    follower.OnStartStop(); // the song still waits at the section's start
+    EXPECT_EQ(host.seqState, 0);
+    EXPECT_EQ(host.scorings, 0);
+    EXPECT_EQ(host.events, (std::vector<std::int32_t>{GAME_PHRASE_START}));
+    EXPECT_FALSE(host.Timer(follower.PlayTimerId()));
+    EXPECT_EQ(Layout().m_currentMeasure, 4);
+    EXPECT_EQ(follower.CursorFlags(), kCursorPlaying) << "the cursor the count-in hid is back";
+
+    // Once the song has moved on, a stop is judged.
+    follower.OnStartStop();
+    host.time += 1;
+    follower.OnStartStop();
+    EXPECT_EQ(host.scorings, 1);
+    ASSERT_EQ(host.events.size(), 3u);
+    EXPECT_EQ(host.events.back(), GAME_PHRASE_ACCURATE);
+}
+
 TEST_F(PhraseFollowTest, StartAfterTheSectionChangedStartsNothing) {
     host.changeSectionAtStart = true;
     follower.OnStartStop();
@@ -183,6 +224,34 @@ TEST_F(PhraseFollowTest, ListenRewindsAtTheEndAndStopsPastTheSection) {
     follower.OnStartStop();
     EXPECT_EQ(host.seqState, 0);
     EXPECT_EQ(host.recordToggles, 0);
+
+    // A song that stops by itself ends the play timer at the next tick.
+    follower.OnListen();
+    ASSERT_TRUE(host.Timer(follower.PlayTimerId()));
+    host.seqState = 0;
+    Tick(static_cast<unsigned>(Layout().m_currentMeasure));
+    EXPECT_FALSE(host.Timer(follower.PlayTimerId()));
+}
+
+TEST_F(PhraseFollowTest, TheDocumentsStoppingHintsEndARecording) {
+    struct Case {
+        std::int32_t hint;
+        bool stops;
+    };
+    const Case cases[] = {{HINT_SECTIONCHOICE, true},   {HINT_PHRASE_SETTINGS, true},
+                          {HINT_PHRASE_RESTART, true},  {HINT_STAGE_CHANGED, true},
+                          {HINT_SECTION_CHANGED, true}, {HINT_NOTATION_CHANGED, false},
+                          {HINT_REFRESH, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        follower.OnStartStop();
+        ASSERT_TRUE(host.seqState & SEQ_RECORDING);
+        follower.OnUpdateHint(c.hint, &host.state);
+        EXPECT_EQ(host.seqState == 0, c.stops);
+        EXPECT_EQ(host.Timer(follower.PlayTimerId()), !c.stops);
+        if (host.seqState)
+            host.StopSequencer();
+    }
 }
 
 TEST_F(PhraseFollowTest, StoppingHintsEndARecordingEvenInAWindowWithoutLines) {

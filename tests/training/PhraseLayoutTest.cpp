@@ -20,10 +20,12 @@ struct GeometryCase {
 TEST(PhraseGeometry, LinesPitchAndStavesFollowTheWindowHeight) {
     const GeometryCase cases[] = {
         {178, 768, 0, 0, 0, 0, 0},
-        {370, 768, 2, 183, 41, 113, 224}, // 16 px left over: one step, to the gap below
-        {600, 768, 3, 191, 49, 121, 240}, // 71 left: steps of 24 to below, then above
-        {206, 1200, 1, 199, 49, 129, 0},  // larger gaps on a tall screen
-        {5000, 1200, 6, 0, 0, 0, 0},      // capped at the renderer's six staff pairs
+        {370, 768, 2, 183, 41, 113, 224},  // 16 px left over: one step, to the gap below
+        {600, 768, 3, 191, 49, 121, 240},  // 71 left: steps of 24 to below, then above
+        {206, 1200, 1, 199, 49, 129, 0},   // larger gaps on a tall screen
+        {370, 1024, 1, 0, 0, 0, 0},        // from 1024 rows on: one line where two fit below
+        {370, 1023, 2, 183, 41, 113, 224}, // below it the smaller gaps
+        {5000, 1200, 6, 0, 0, 0, 0},       // capped at the renderer's six staff pairs
     };
     for (const GeometryCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "height " << c.height << " rows " << c.screenRows);

@@ -3,6 +3,7 @@
 // with results, the print to PDF, the status texts and the frame title.
 
 #include "DocFakes.h"
+#include "PrintEnvironment.h"
 #include "ReferenceImage.h"
 
 #include "framework/App.h"
@@ -14,8 +15,6 @@
 #include "training/CommandIds.h"
 #include "training/PhraseVw.h"
 
-#include <QApplication>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,27 +23,8 @@ using namespace doc_test;
 
 namespace {
 
-// Printing needs Qt's application object; it is made by the first test that prints and goes
-// before the program's static objects do.
-class PrintEnvironment : public ::testing::Environment {
-public:
-    static void Need() {
-        if (!s_app) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            s_app = std::make_unique<QApplication>(s_argc, s_argv);
-        }
-    }
-    void TearDown() override { s_app.reset(); }
-
-private:
-    static inline int s_argc = 1;
-    static inline char s_name[16] = "training_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline std::unique_ptr<QApplication> s_app;
-};
 [[maybe_unused]] const auto* const g_printEnvironment =
-    ::testing::AddGlobalTestEnvironment(new PrintEnvironment);
+    ::testing::AddGlobalTestEnvironment(new training_test::PrintEnvironment);
 
 class FakePhraseServices : public PhraseAppServices {
 public:
@@ -118,10 +98,9 @@ protected:
         view->Invalidate(true);
         view->PaintBackBuffer();
     }
-    // Saves the back buffer where the reviewer looks at it.
+    // Saves the back buffer for a look at it, in this run's own folder.
     void Save(const std::string& name) {
-        std::filesystem::create_directories("/tmp/phrase");
-        testing_support::WritePng(view->GetBackBuffer(), "/tmp/phrase/" + name);
+        testing_support::WritePng(view->GetBackBuffer(), dir.File(name));
     }
     void Tick() { backend.Advance(40); }
 
@@ -268,6 +247,27 @@ TEST_F(PhraseViewTest, StatusTextsAndTitle) {
     EXPECT_FALSE(example.IsEnabled());
 }
 
+TEST_F(PhraseViewTest, ALessonWithoutNotesIsNeitherLaidOutNorRecorded) {
+    Open(LessonSpec{});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(view->Layout().Layout(i).GetCount(), 0u) << i;
+    fw::CmdUI measure(ID_INDICATOR_PHRASEMEASURE);
+    ASSERT_TRUE(view->OnCmdMsg(ID_INDICATOR_PHRASEMEASURE, fw::CmdCode::Update, &measure));
+    EXPECT_EQ(measure.GetText(), "Meas 0/0");
+    view->OnNextMeasure(); // nothing to step through
+    EXPECT_EQ(view->Layout().m_currentMeasure, 0);
+    hook.Clear();
+    view->OnStartStop();
+    view->OnListen();
+    EXPECT_FALSE(seq.Busy());
+    const auto messages = hook.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& m : messages)
+        EXPECT_EQ(m.caption + ": " + m.text, "Error: No notes found");
+    Paint();
+    Save("no_notes.png");
+}
+
 TEST_F(PhraseViewTest, BeatBoxColoursAndRectangleFollowTheSettings) {
     Open(Melody());
     struct Case {
@@ -276,18 +276,19 @@ TEST_F(PhraseViewTest, BeatBoxColoursAndRectangleFollowTheSettings) {
         int beat;
         bool drawn;
         gdi::COLORREF inside; // the box's colour inside its border
-        bool wider;           // the flash fills one pixel more to the right and below
     };
+    // (The flash's fill reaches one pixel further right and down, under the shadow line, which
+    // covers it: the picture shows no difference.)
     const gdi::COLORREF gray = gdi::RGB(192, 192, 192);
     const Case cases[] = {
-        {{0, 0, 1, 0, 90}, true, false, 3, true, gray, false},
-        {{0, 0, 0, 1, 90}, true, true, 1, true, gdi::RGB(255, 255, 192), true},
-        {{0, 0, 0, 1, 90}, true, true, 2, true, gdi::RGB(192, 192, 0), true},
-        {{0, 0, 0, 1, 90}, true, false, 1, true, gdi::RGB(192, 255, 255), true},
-        {{0, 0, 0, 1, 90}, true, false, 4, true, gdi::RGB(0, 192, 192), true},
-        {{0, 0, 0, 1, 90}, false, false, 4, true, gray, true},
-        {{0, 0, 0, 0, 90}, true, false, 1, false, 0, false},
-        {{0, 0, 1, 1, 90}, true, false, 100, false, 0, false},
+        {{0, 0, 1, 0, 90}, true, false, 3, true, gray},
+        {{0, 0, 0, 1, 90}, true, true, 1, true, gdi::RGB(255, 255, 192)},
+        {{0, 0, 0, 1, 90}, true, true, 2, true, gdi::RGB(192, 192, 0)},
+        {{0, 0, 0, 1, 90}, true, false, 1, true, gdi::RGB(192, 255, 255)},
+        {{0, 0, 0, 1, 90}, true, false, 4, true, gdi::RGB(0, 192, 192)},
+        {{0, 0, 0, 1, 90}, false, false, 4, true, gray},
+        {{0, 0, 0, 0, 90}, true, false, 1, false, 0},
+        {{0, 0, 1, 1, 90}, true, false, 100, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -310,7 +311,6 @@ TEST_F(PhraseViewTest, BeatBoxColoursAndRectangleFollowTheSettings) {
         EXPECT_EQ(dc.GetPixel(box.cx + 1, 1), gdi::RGB(128, 128, 128)) << "shadow corner";
         EXPECT_EQ(dc.GetPixel(box.cx, box.cy + 1), gdi::RGB(0, 0, 0)) << "shadow";
         EXPECT_EQ(dc.GetPixel(box.cx + 2, 3), gdi::RGB(255, 255, 255)) << "nothing beyond";
-        (void)c.wider;
     }
     // A beat with wParam 98 shows 99; the box is still timed at every beat.
     phraseServices.settings = {0, 0, 0, 0, 90};
@@ -361,6 +361,51 @@ TEST_F(PhraseViewTest, MeasureCursorTilesAndBeatTicks) {
     EXPECT_FALSE(any(green)) << "no cursor without measure markers";
 }
 
+TEST_F(PhraseViewTest, TheNextMeasureMarkOnLineZeroOfTheNextPage) {
+    Open(Melody());
+    PhraseLayout& layout = view->Layout();
+    const int pageEnd =
+        layout.Current().LastMeasureOfLine(static_cast<std::size_t>(layout.Lines() - 1));
+    ASSERT_LT(pageEnd, layout.LastMeasure());
+    view->OnStartStop();
+    ASSERT_TRUE(seq.state & SEQ_RECORDING);
+    for (int m = 1; m <= pageEnd; ++m) {
+        seq.Advance(static_cast<unsigned>(m) * 1920 + 5);
+        Tick();
+    }
+    ASSERT_EQ(layout.m_currentMeasure, pageEnd);
+    ASSERT_EQ(layout.m_currentLine, layout.Lines() - 1);
+    Paint();
+    // The measure after the page's last is on line 0, which reads ahead into the next page.
+    const CMeasureLayout* next = layout.Next().GetLine(0)->FindMeasure(pageEnd + 1);
+    ASSERT_NE(next, nullptr);
+    gdi::DeviceContext dc(view->GetBackBuffer());
+    const int top = layout.DrawingArea().top + 1;
+    bool marked = false;
+    for (int x = next->m_contentX + 6; x < next->m_contentX + next->m_contentWidth; ++x) {
+        const gdi::COLORREF c = dc.GetPixel(x, top + 4);
+        marked = marked || (gdi::GetRValue(c) > gdi::GetBValue(c) + 60 && gdi::GetGValue(c) > 100);
+    }
+    EXPECT_TRUE(marked) << "the next measure marked in yellow";
+    view->OnStartStop();
+}
+
+TEST_F(PhraseViewTest, ClosingTheLessonLeavesNoTimerOfTheView) {
+    Open(Melody());
+    view->OnStartStop();
+    const platform::HWND window = view->GetSafeHwnd();
+    const unsigned playTimer = view->Follower().PlayTimerId();
+    view->SendMessage(WM_METRONOMEBEAT, 0, 0);
+    ASSERT_TRUE(backend.HasTimer(window, playTimer));
+    ASSERT_TRUE(backend.HasTimer(window, kBeatBoxTimerId));
+    program.GetDocManager().CloseAllDocuments();
+    doc = nullptr;
+    view = nullptr;
+    EXPECT_FALSE(backend.HasTimer(window, playTimer));
+    EXPECT_FALSE(backend.HasTimer(window, kBeatBoxTimerId));
+    EXPECT_FALSE(seq.Busy());
+}
+
 TEST_F(PhraseViewTest, ShowResultsTogglesBackToItsFirstValue) {
     Open(Melody());
     for (int first : {0, 1, 5}) {
@@ -372,7 +417,7 @@ TEST_F(PhraseViewTest, ShowResultsTogglesBackToItsFirstValue) {
 }
 
 TEST_F(PhraseViewTest, PrintsTwoPagesToPdf) {
-    PrintEnvironment::Need();
+    training_test::PrintEnvironment::Need();
     Open(Melody());
     const std::string first = dir.File("page1.pdf");
     ASSERT_TRUE(fw::PrintViewToPdf(*view, first));
@@ -385,11 +430,6 @@ TEST_F(PhraseViewTest, PrintsTwoPagesToPdf) {
         in.read(head.data(), 5);
         EXPECT_EQ(head, "%PDF-");
     }
-    std::filesystem::create_directories("/tmp/phrase");
-    std::filesystem::copy_file(first, "/tmp/phrase/page1.pdf",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(second, "/tmp/phrase/page2.pdf",
-                               std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace
