@@ -57,6 +57,7 @@ using namespace std::chrono_literals;
 
 std::atomic<int> g_probeCount{0};
 std::uint32_t g_probeFrames[kProbeNotes];
+std::uint8_t g_probeNotes[kProbeNotes];
 std::uint32_t g_probeStart = 0; // through probe: the frame of the first key press
 int g_probeWanted = kNotes;
 jack_client_t* g_probeClient = nullptr;
@@ -74,6 +75,7 @@ int ProbeProcess(jack_nframes_t frames, void*) {
         const int n = g_probeCount.load(std::memory_order_relaxed);
         if (n < g_probeWanted) {
             g_probeFrames[n] = cycle + event.time;
+            g_probeNotes[n] = event.buffer[1];
             g_probeCount.store(n + 1, std::memory_order_release);
         }
     }
@@ -141,8 +143,9 @@ int KeysProcess(jack_nframes_t frames, void*) {
     return 0;
 }
 
-// Writes "ready" once both ports exist, starts playing at a line on its input, then writes the
-// pairs "pressed heard" (frames) when all notes came or after a minute.
+// Writes "ready" once both ports exist, starts playing at a line on its input, then writes
+// "pressed <frame> <note>" for each key press and "heard <frame> <note>" for each note-on that
+// arrived, when all notes came or after a few seconds more than the presses take.
 int RunThroughProbe() {
     g_probeWanted = kThroughNotes;
     g_probeClient = jack_client_open("mavon-probe", JackNoStartServer, nullptr);
@@ -165,14 +168,15 @@ int RunThroughProbe() {
         return 1;
     g_probeStart = jack_frame_time(g_keysClient) + kSampleRate / 10;
     g_keysGo.store(true, std::memory_order_release);
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (g_probeCount.load(std::memory_order_acquire) < kThroughNotes &&
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while ((g_probeCount.load(std::memory_order_acquire) < kThroughNotes ||
+            g_keysPlayed.load(std::memory_order_acquire) < kThroughNotes) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(10ms);
-    const int n = std::min(g_probeCount.load(std::memory_order_acquire),
-                           g_keysPlayed.load(std::memory_order_acquire));
-    for (int i = 0; i < n; ++i)
-        std::printf("%u %u\n", g_keysFrames[i], g_probeFrames[i]);
+    for (int i = 0; i < g_keysPlayed.load(std::memory_order_acquire); ++i)
+        std::printf("pressed %u %d\n", g_keysFrames[i], 36 + i % 60);
+    for (int i = 0; i < g_probeCount.load(std::memory_order_acquire); ++i)
+        std::printf("heard %u %u\n", g_probeFrames[i], unsigned{g_probeNotes[i]});
     std::fflush(stdout);
     jack_client_close(g_keysClient);
     jack_client_close(g_probeClient);
@@ -450,20 +454,41 @@ void ThroughOnJack(benchmark::State& state) {
     sequencer.SeqCaptureOn(reinterpret_cast<platform::HWND>(std::uintptr_t{1}));
     std::this_thread::sleep_for(300ms); // the new connections take a few cycles
 
-    std::vector<double> latencyMs;
+    // Each note heard belongs to the last press of its note before it; a note the server
+    // dropped for a late client (the server runs asynchronously, as a user's does) is counted.
+    std::vector<std::pair<unsigned, unsigned>> pressed, heard; // (frame, note)
     for (auto _ : state) {
         std::fputs("go\n", probe.in);
         std::fflush(probe.in);
-        unsigned pressed = 0, heard = 0;
-        while (std::fscanf(probe.out, "%u %u", &pressed, &heard) == 2)
-            latencyMs.push_back((static_cast<double>(heard) - pressed) * 1000.0 / kSampleRate);
+        char kind[16];
+        unsigned frame = 0, note = 0;
+        while (std::fscanf(probe.out, "%15s %u %u", kind, &frame, &note) == 3)
+            (std::strcmp(kind, "pressed") == 0 ? pressed : heard).emplace_back(frame, note);
     }
     sequencer.Shutdown();
     timer.reset();
-    if (latencyMs.size() != static_cast<std::size_t>(kThroughNotes)) {
-        state.SkipWithError("notes lost");
+    // A press heard twice counts as repeated, one never heard as lost.
+    std::vector<double> latencyMs;
+    std::vector<int> heardCount(pressed.size(), 0);
+    for (auto [frame, note] : heard) {
+        std::size_t press = pressed.size();
+        for (std::size_t i = 0; i < pressed.size(); ++i)
+            if (pressed[i].second == note && pressed[i].first <= frame)
+                press = i;
+        if (press == pressed.size())
+            continue;
+        if (heardCount[press]++ == 0)
+            latencyMs.push_back((static_cast<double>(frame) - pressed[press].first) * 1000.0 /
+                                kSampleRate);
+    }
+    if (pressed.size() != static_cast<std::size_t>(kThroughNotes) || latencyMs.empty()) {
+        state.SkipWithError("the keyboard did not play");
         return;
     }
+    state.counters["lost"] =
+        static_cast<double>(std::count(heardCount.begin(), heardCount.end(), 0));
+    state.counters["repeated"] = static_cast<double>(
+        std::count_if(heardCount.begin(), heardCount.end(), [](int n) { return n > 1; }));
     std::sort(latencyMs.begin(), latencyMs.end());
     auto at = [&](double q) {
         return latencyMs[static_cast<std::size_t>(q * (latencyMs.size() - 1))];
