@@ -2,6 +2,12 @@
 // idle for 10 s, and with a note game running for 10 s (its 40-ms game timer and the timer pane's
 // fall; every target played two seconds after it appears, so targets are completed late and none
 // ends the session). Reported as the process's CPU time (getrusage) in percent of one core.
+//
+// KeyToScreen: a running game gets 200 note-ons, each the first note of the target shown, at
+// varying phases of the game timer, each posted as WM_MIDIINPUT from another thread as the
+// sequencer's MIDI-in callback posts it; each is timed from the post until the note view's
+// pixels (its back buffer, which its widget shows) have changed, with Qt's event loop running
+// as in the program. Reported in milliseconds: median, 99th percentile, maximum.
 
 #include "framework/QtBackend.h"
 #include "platform/ModulePath.h"
@@ -21,10 +27,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -50,7 +61,8 @@ template <class F> void RunFor(int ms, F&& each) {
 
 class Program {
 public:
-    Program() {
+    // `settings`: the first lines of the settings file, for a session that never ends.
+    explicit Program(const char* settings = nullptr) {
         std::string pattern = (fs::temp_directory_path() / "mavon-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
@@ -58,6 +70,10 @@ public:
         fs::create_directories(m_folder / "Lessons");
         fs::copy_file(fs::path(MAVON_BENCH_LESSONS_DIR) / kDefaultLessonName,
                       m_folder / "Lessons" / kDefaultLessonName);
+        if (settings) {
+            fs::create_directories(m_folder / "User");
+            std::ofstream(m_folder / "User" / "user.ini") << settings;
+        }
         m_app = std::make_unique<CMavApp>();
         m_app->SetProgramFolder(m_folder.string());
         m_started = m_app->InitInstance();
@@ -138,7 +154,92 @@ void RunningNoteGame(benchmark::State& state) {
     state.counters["running"] = view->Game().Running() ? 1 : 0;
 }
 
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<std::uint32_t> Pixels(CChordVw& view) {
+    const gdi::Bitmap& buffer = view.GetBackBuffer();
+    return {buffer.Bits(), buffer.Bits() + buffer.Width() * buffer.Height()};
+}
+
+constexpr int kNotes = 200;
+
+void KeyToScreen(benchmark::State& state) {
+    Program program("[NoteMode]\nSessionLengthType=1\nSessionLengthTargetCount=30000\n");
+    CChordVw* view = program.Started() ? program.NoteView() : nullptr;
+    if (!view) {
+        state.SkipWithError("no note view");
+        return;
+    }
+    view->OnGameStart();
+    RunFor(300, [] {});
+    const platform::HWND hwnd = view->GetSafeHwnd();
+    auto postFromMidiThread = [&](std::uint32_t message) {
+        std::atomic<std::int64_t> postedNs{0};
+        std::thread([&] {
+            postedNs = NowNs();
+            platform::PostMessage(hwnd, WM_MIDIINPUT, 0, static_cast<platform::LPARAM>(message));
+        }).join();
+        return postedNs.load();
+    };
+    auto waitUpTo = [&](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    std::vector<double> latencyMs;
+    int missing = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kNotes; ++i) {
+            // A target waiting to be played, then a moment later at another phase of the
+            // 40-ms game timer each time.
+            for (int w = 0; w < 100 && view->Game().State() != NOTESTATE_WAITING; ++w) {
+                if (!view->Game().Running())
+                    view->OnGameStart();
+                waitUpTo(5);
+            }
+            waitUpTo(1 + i * 7 % 40);
+            std::uint32_t note = 60;
+            for (int s = 0; s < 2; ++s)
+                if (view->Game().Target(s).Count() > 0)
+                    note = view->Game().Target(s).m_notes[0].pitch;
+            const std::vector<std::uint32_t> before = Pixels(*view);
+            const std::int64_t posted = postFromMidiThread(0x90 | (note << 8) | (80u << 16));
+            // The event loop runs as the program's does; after each pass the view's pixels are
+            // compared (the time is taken first).
+            std::int64_t seen = 0;
+            while (NowNs() - posted < 200'000'000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                const std::int64_t now = NowNs();
+                if (Pixels(*view) != before) {
+                    seen = now;
+                    break;
+                }
+            }
+            if (seen)
+                latencyMs.push_back(static_cast<double>(seen - posted) / 1e6);
+            else
+                ++missing;
+            postFromMidiThread(0x80 | (note << 8));
+        }
+    }
+    std::sort(latencyMs.begin(), latencyMs.end());
+    auto at = [&](double q) {
+        return latencyMs.empty() ? 0.0
+                                 : latencyMs[static_cast<std::size_t>(q * (latencyMs.size() - 1))];
+    };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = latencyMs.empty() ? 0.0 : latencyMs.back();
+    state.counters["notes_seen"] = static_cast<double>(latencyMs.size());
+    state.counters["notes_unseen"] = missing;
+}
+
 BENCHMARK(ProgramIdleWithLesson)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(KeyToScreen)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(RunningNoteGame)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -6,14 +6,22 @@
 // and with every core kept busy by spinning threads (busy:1). The clock moves in whole 1-ms
 // periods, so even a perfect timer sends up to one period late: quant_* give that share alone,
 // computed with the same clock.
+//
+// PlayingCpu: the CPU the process uses (getrusage, user + system, in percent of one core) while
+// the sequencer plays a lesson-like passage (eighth notes in two tracks at 120 bpm, 480 ticks
+// per quarter note, so a 1-ms period) for 10 s on the real timer service and the loopback output
+// (mode:0), and while it records over the same passage (mode:1). The main thread only sleeps.
 
 #include "seq/Sequencer.h"
 
+#include "lesson/MidiEventBuffer.h"
 #include "lesson/TrackList.h"
 #include "platform/MidiDevices.h"
 #include "platform/TimerService.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -173,6 +181,93 @@ void DensePassage(benchmark::State& state) {
     timer.reset();
     TrackListFree(&list);
 }
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void PlayingCpu(benchmark::State& state) {
+    const bool recording = state.range(0) != 0;
+    constexpr int kCpuSeconds = 10;
+    auto timer = platform::CreateSystemTimerService();
+    platform::LoopbackMidiService midi({"Keys"}, {"Synth"});
+    NoPoster poster;
+    NoSound sound;
+    seq::Sequencer sequencer(seq::SeqServices{*timer, midi, poster, sound, ""});
+    MidiDeviceTable table{};
+    table.inputCount = 1;
+    table.inputs[0].selected = 1;
+    std::strcpy(table.inputs[0].name, "Keys");
+    table.outputCount = 1;
+    table.outputs[0].selected = 1;
+    std::strcpy(table.outputs[0].name, "Synth");
+    sequencer.InstallDeviceTable(table);
+    MetronomeSettings quiet{};
+    quiet.Port = 1;
+    sequencer.SeqSetMetronome(&quiet);
+
+    const std::uint32_t lastTick = kCpuSeconds * 2 * kTicksPerQuarter;
+    TrackList list;
+    std::memset(&list, 0, sizeof list);
+    TrackListInit(&list);
+    list.ticksPerQuarter = kTicksPerQuarter;
+    for (std::uint32_t number = 0; number < 2; ++number) {
+        TrackHeader* track = TrackAlloc(lastTick / (kTicksPerQuarter / 2) + 32);
+        track->number = number;
+        TrackListInsert(&list, track);
+        for (std::uint32_t tick = 0; tick < lastTick; tick += kTicksPerQuarter / 2) {
+            TrackEvent event{};
+            EventSetTime(&event, tick);
+            event.kind = EventKind::Midi;
+            event.bytes[0] = 0x90;
+            event.bytes[1] = static_cast<std::uint8_t>((number ? 48 : 64) + tick / 240 % 12);
+            event.bytes[2] = 90;
+            event.duration = kTicksPerQuarter / 2 - 20;
+            TrackInsertEvent(track, &event);
+        }
+    }
+    sequencer.SeqRegisterTrackList(&list);
+    sequencer.SeqSetTicksPerQ(kTicksPerQuarter);
+    sequencer.SeqSetTempo(120);
+    MidiEventBuffer* buffer = AllocMidiEventBuffer(256);
+
+    for (auto _ : state) {
+        TrackListSeek(&list, 0);
+        TrackListMark(&list);
+        sequencer.SeqSetTime(0);
+        const double before = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (recording)
+            sequencer.SeqStartRecord(lastTick, buffer);
+        else
+            sequencer.SeqStartPlay(0, lastTick);
+        std::this_thread::sleep_for(std::chrono::seconds(kCpuSeconds));
+        if (recording)
+            sequencer.SeqStopRecord();
+        else
+            sequencer.SeqStopPlay();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["cpu_percent"] = 100.0 * (ProcessCpuSeconds() - before) / seconds;
+        state.counters["messages"] = static_cast<double>(midi.Sent().size());
+        midi.ClearSent();
+    }
+    sequencer.Shutdown();
+    timer.reset();
+    FreeMidiEventBuffer(buffer);
+    TrackListFree(&list);
+}
+
+BENCHMARK(PlayingCpu)
+    ->ArgName("mode")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 BENCHMARK(DensePassage)
     ->ArgName("busy")

@@ -57,8 +57,9 @@ public:
     // Repaint: schedules a paint of `area` (null: everything) of a view; the paint calls back
     // View::PaintBackBuffer and shows the buffer. Cheap, may be called often.
     virtual void Invalidate(const gdi::Rect* area, bool erase) = 0;
-    // Shows the back buffer as it is now (after drawing through a window device context).
-    virtual void ShowBackBuffer() = 0;
+    // Shows the back buffer as it is now (after drawing through a window device context): only
+    // `area` of it when given, else all of it.
+    virtual void ShowBackBuffer(const gdi::Rect* area = nullptr) = 0;
     // SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINIMIZED (SW_HIDE when hidden).
     virtual int GetShowState() const { return SW_SHOWNORMAL_STATE; }
     // The rectangle the window has when neither maximised nor minimised.

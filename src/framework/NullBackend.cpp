@@ -49,7 +49,7 @@ public:
     }
     void MirrorActivation() override { ++m_backend.m_mirrors[&m_wnd]; }
     void Invalidate(const gdi::Rect*, bool) override {}
-    void ShowBackBuffer() override {}
+    void ShowBackBuffer(const gdi::Rect*) override {}
     ~NullPeer() override { m_backend.m_mirrors.erase(&m_wnd); }
 
 private:

@@ -132,9 +132,9 @@ public:
             area ? Widget()->update(ToQRect(*area)) : Widget()->update();
         }
     }
-    void ShowBackBuffer() override {
+    void ShowBackBuffer(const gdi::Rect* area) override {
         if (Widget()) {
-            Widget()->update();
+            area ? Widget()->update(ToQRect(*area)) : Widget()->update();
         }
     }
 
@@ -183,7 +183,7 @@ public:
     void Forget() { m_view = nullptr; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         if (!m_view || !m_view->IsAlive()) {
             painter.fillRect(rect(), Qt::white);
@@ -198,7 +198,10 @@ protected:
         gdi::Bitmap& buffer = m_view->GetBackBuffer();
         const QImage image(reinterpret_cast<const uchar*>(buffer.Bits()), buffer.Width(),
                            buffer.Height(), buffer.Width() * 4, QImage::Format_RGB32);
-        painter.drawImage(0, 0, image);
+        // Only what was damaged is copied: a chord or a cursor mark, not the whole view.
+        for (const QRect& damaged : event->region()) {
+            painter.drawImage(damaged.topLeft(), image, damaged);
+        }
         if (buffer.Width() < width() || buffer.Height() < height()) {
             painter.fillRect(buffer.Width(), 0, width() - buffer.Width(), height(), Qt::white);
             painter.fillRect(0, buffer.Height(), buffer.Width(), height() - buffer.Height(),

@@ -108,11 +108,14 @@ void View::OnFrameworkSize(int cx, int cy) {
     m_erase = true;
 }
 
-WindowDC::WindowDC(View& view) : gdi::DeviceContext(view.GetBackBuffer()), m_view(view) {}
+WindowDC::WindowDC(View& view) : gdi::DeviceContext(view.GetBackBuffer()), m_view(view) {
+    EnableBounds(true);
+}
 
 WindowDC::~WindowDC() {
-    if (m_view.GetPeer() && m_view.IsAlive()) {
-        m_view.GetPeer()->ShowBackBuffer();
+    const gdi::Rect drawn = TakeBounds();
+    if (m_view.GetPeer() && m_view.IsAlive() && !drawn.IsEmpty()) {
+        m_view.GetPeer()->ShowBackBuffer(&drawn);
     }
 }
 

@@ -77,7 +77,7 @@ private:
 };
 
 // A device context over a view's back buffer, for drawing outside a paint. What is drawn is shown
-// when the context ends.
+// when the context ends: the area its drawing calls reached (nothing when they drew nothing).
 class WindowDC : public gdi::DeviceContext {
 public:
     explicit WindowDC(View& view);

@@ -255,6 +255,7 @@ bool DeviceContext::InClip(int x, int y) const {
 COLORREF DeviceContext::SetPixel(int x, int y, COLORREF colour) {
     if (!InClip(x, y))
         return kClrInvalid;
+    AddBounds(x, y, x + 1, y + 1);
     m_bitmap->SetPixel(x, y, colour);
     return m_bitmap->GetPixel(x, y);
 }
@@ -290,6 +291,37 @@ void DeviceContext::SetScreenSize(int width, int height) {
     m_screenSet = true;
 }
 
+// Bounds
+
+void DeviceContext::EnableBounds(bool on) {
+    m_boundsOn = on;
+}
+
+Rect DeviceContext::TakeBounds() {
+    const Rect bounds = m_bounds.IsEmpty() ? Rect{} : IntersectRect(m_bounds, GetClipBox());
+    m_bounds = Rect{};
+    return bounds;
+}
+
+void DeviceContext::AddBounds(int left, int top, int right, int bottom) {
+    if (!m_boundsOn)
+        return;
+    const Rect r{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                 std::max(top, bottom)};
+    if (r.IsEmpty())
+        return;
+    if (m_bounds.IsEmpty()) {
+        m_bounds = r;
+        return;
+    }
+    m_bounds = Rect{std::min(m_bounds.left, r.left), std::min(m_bounds.top, r.top),
+                    std::max(m_bounds.right, r.right), std::max(m_bounds.bottom, r.bottom)};
+}
+
+int DeviceContext::PenPad() const {
+    return (m_pen ? std::max(1, m_pen->Width()) : 1) + 1;
+}
+
 // Lines
 
 Point DeviceContext::MoveTo(int x, int y) {
@@ -309,6 +341,9 @@ void DeviceContext::LineTo(int x, int y) {
     m_position = Point{x, y};
     if (!m_pen || m_pen->Style() == PenStyle::Null || !m_bitmap)
         return;
+    const int pad = PenPad();
+    AddBounds(std::min(from.x, x) - pad, std::min(from.y, y) - pad, std::max(from.x, x) + pad,
+              std::max(from.y, y) + pad);
     if (m_pen->Width() <= 1)
         CosmeticLine(from.x, from.y, x, y);
     else
@@ -474,12 +509,16 @@ void DeviceContext::FillSpanRows(const Rect& r, const Brush* brush) {
 }
 
 void DeviceContext::FillRect(const Rect& rect, const Brush* brush) {
+    if (brush)
+        AddBounds(rect.left, rect.top, rect.right, rect.bottom);
     FillSpanRows(rect, brush);
 }
 
 void DeviceContext::Rectangle(int left, int top, int right, int bottom) {
     if (!m_bitmap)
         return;
+    AddBounds(std::min(left, right) - PenPad(), std::min(top, bottom) - PenPad(),
+              std::max(left, right) + PenPad(), std::max(top, bottom) + PenPad());
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
@@ -586,6 +625,10 @@ void DeviceContext::Polygon(std::span<const Point> points) {
     for (int i = 0; i < n; ++i) {
         xs[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>(i)].x;
         ys[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>(i)].y;
+        AddBounds(points[static_cast<std::size_t>(i)].x - PenPad(),
+                  points[static_cast<std::size_t>(i)].y - PenPad(),
+                  points[static_cast<std::size_t>(i)].x + PenPad(),
+                  points[static_cast<std::size_t>(i)].y + PenPad());
     }
     FillPolygonPoints(xs.data(), ys.data(), n, m_brush, 0, false);
     if (!m_pen || m_pen->Style() == PenStyle::Null)
@@ -604,6 +647,8 @@ void DeviceContext::Arc(int left, int top, int right, int bottom, int xStart, in
                         int yEnd) {
     if (!m_bitmap || !m_pen || m_pen->Style() == PenStyle::Null)
         return;
+    AddBounds(std::min(left, right) - PenPad(), std::min(top, bottom) - PenPad(),
+              std::max(left, right) + PenPad(), std::max(top, bottom) + PenPad());
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
@@ -677,6 +722,7 @@ bool DeviceContext::BitBlt(int x, int y, int width, int height, const DeviceCont
     const bool usePattern = RopUsesPattern(code);
     if (useSource && (!src || !src->m_bitmap))
         return false;
+    AddBounds(x, y, x + width, y + height);
     if (!m_bitmap)
         return false;
     if (width < 0 || height < 0)
@@ -834,6 +880,9 @@ void DeviceContext::TextOut(int x, int y, std::string_view text) {
         top = y - tm.ascent;
     else if (m_textAlign & kTaBottom)
         top = y - tm.height;
+    // Glyphs may reach past their cell (italics, overhangs).
+    AddBounds(left - tm.height, top - tm.height, left + extent.cx + tm.height,
+              top + 2 * tm.height);
     if (m_bkMode == BkMode::Opaque) {
         const Brush bk(BrushStyle::Solid, m_bkColour, nullptr, true);
         FillSpanRows(Rect{left, top, left + extent.cx, top + tm.height}, &bk);

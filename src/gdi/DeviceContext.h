@@ -144,6 +144,12 @@ public:
     int GetDeviceCaps(DeviceCap cap) const;
     void SetScreenSize(int width, int height);
 
+    // Bounds accumulation (GDI's SetBoundsRect): while on, every drawing call adds the area it may
+    // have changed, generously (a wide pen's or a glyph's overhang included), within the clip box.
+    void EnableBounds(bool on);
+    // The union so far (empty when nothing was drawn); the accumulation starts again.
+    Rect TakeBounds();
+
     // Combines the source rectangle at (xSrc, ySrc) of `src` (unused, may be null, for the
     // operations that do not read a source), the selected brush and the destination rectangle at
     // (x, y) by `rop`. Destination pixels whose source lies outside the source bitmap are left
@@ -184,6 +190,8 @@ private:
     std::uint32_t BrushWord(const Brush* brush, int x, int y) const;
     void DrawTextLine(int x, int y, std::string_view text);
     bool InClip(int x, int y) const;
+    void AddBounds(int left, int top, int right, int bottom);
+    int PenPad() const;
 
     std::unique_ptr<Bitmap> m_ownBitmap; // the 1 x 1 default of a memory context
     Bitmap* m_bitmap = nullptr;
@@ -199,6 +207,8 @@ private:
     int m_dashPos = 0; // position in the dash pattern, pixels from the last MoveTo
     Size m_screen;
     bool m_screenSet = false;
+    bool m_boundsOn = false;
+    Rect m_bounds;
 };
 
 } // namespace gdi

@@ -283,13 +283,12 @@ void PhraseFollower::OnUpdateHint(std::int32_t hint, CLessonState* state) {
         [[fallthrough]];
     case HINT_REFRESH:
     case HINT_STAGE_CHANGED:
-        // New notation options or targets change the measures' widths: the page list goes too.
-        m_layout.ForgetSectionLayout();
+        // The page list stays: it is made again only when the section, the targets or what the
+        // measures' widths follow has changed (HINT_LAYOUT_SECTION checks).
         Refresh(*record, true);
         layoutStart = m_layout.m_currentMeasure;
         break;
     case HINT_NOTATION_CHANGED:
-        m_layout.ForgetSectionLayout();
         Refresh(*record, false);
         layoutStart = m_layout.m_currentMeasure;
         break;
@@ -331,7 +330,7 @@ void PhraseFollower::OnUpdateHint(std::int32_t hint, CLessonState* state) {
         m_host.InvalidateClient();
         break;
     case HINT_LAYOUT_SECTION:
-        if (!m_layout.SectionLaidOutFor(m_target1, m_target2) &&
+        if (!m_layout.SectionLaidOutFor(m_target1, m_target2, m_host.Renderer()) &&
             m_layout.LastMeasure() != kPhraseNoSection) {
             m_host.SetWaitCursor(true);
             m_layout.LayoutSection(m_host.MeasureSource(), m_host.Renderer(), m_target1, m_target2);

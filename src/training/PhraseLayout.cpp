@@ -4,6 +4,7 @@
 #include "score/ScoreRenderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -175,11 +176,32 @@ void PhraseLayout::LayoutSection(PhraseMeasureSource& source, CScoreRenderer& re
     m_laidOutLast = m_last;
     m_laidOutTarget1 = target1;
     m_laidOutTarget2 = target2;
+    m_laidOutWidths = WidthInputsOf(renderer);
 }
 
-bool PhraseLayout::SectionLaidOutFor(int target1, int target2) const {
+bool PhraseLayout::SectionLaidOutFor(int target1, int target2,
+                                     const CScoreRenderer& renderer) const {
     return m_sectionLaidOut && m_laidOutFirst == m_first && m_laidOutLast == m_last &&
-           m_laidOutTarget1 == target1 && m_laidOutTarget2 == target2;
+           m_laidOutTarget1 == target1 && m_laidOutTarget2 == target2 &&
+           m_laidOutWidths == WidthInputsOf(renderer);
+}
+
+PhraseLayout::WidthInputs PhraseLayout::WidthInputsOf(const CScoreRenderer& renderer) {
+    WidthInputs inputs;
+    inputs.values[0] = renderer.m_resolution;
+    inputs.values[1] = renderer.m_timeSymbols;
+    inputs.values[2] = renderer.m_flatBeams;
+    inputs.values[3] = renderer.m_smoothBeamLines;
+    inputs.values[4] = renderer.m_showFingering;
+    inputs.values[5] = renderer.m_metreRules.softenSyncopation;
+    inputs.values[6] = renderer.m_metreRules.compMultbeatRests;
+    inputs.values[7] = renderer.m_metreRules.enableExceptionBeaming;
+    inputs.grid = renderer.m_tupletGrid;
+    return inputs;
+}
+
+bool PhraseLayout::WidthInputs::operator==(const WidthInputs& other) const {
+    return std::memcmp(this, &other, sizeof *this) == 0;
 }
 
 void PhraseLayout::FindEnd() {

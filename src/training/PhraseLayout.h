@@ -13,6 +13,7 @@
 
 #include "gdi/Types.h"
 #include "lesson/Pitch.h"
+#include "lesson/TupletGrid.h"
 #include "score/ScoreLayout.h"
 
 #include <cstdint>
@@ -96,12 +97,14 @@ public:
     // Lays out consecutive pages from measure `start` into the layouts firstIndex..lastIndex.
     void LayoutPage(PhraseMeasureSource& source, CScoreRenderer& renderer, int start,
                     int firstIndex, int lastIndex);
-    // The whole section page by page into the page list (emptied first). Remembers the section
-    // and the targets it was built for.
+    // The whole section page by page into the page list (emptied first). Remembers the section,
+    // the targets and the renderer's settings that decide the measures' widths.
     void LayoutSection(PhraseMeasureSource& source, CScoreRenderer& renderer, int target1,
                        int target2);
-    // Whether the page list is that of this section and these targets.
-    bool SectionLaidOutFor(int target1, int target2) const;
+    // Whether the page list is that of this section and these targets, measured with the
+    // renderer's present notation options, score resolution and tuplet grid (the window width is
+    // the caller's: a resize forgets the list).
+    bool SectionLaidOutFor(int target1, int target2, const CScoreRenderer& renderer) const;
     void ForgetSectionLayout() { m_sectionLaidOut = false; }
 
     CScoreLineList& Layout(int index) { return m_layouts[index]; }
@@ -163,6 +166,14 @@ private:
     int m_laidOutLast = 0;
     int m_laidOutTarget1 = 0;
     int m_laidOutTarget2 = 0;
+    // What of the renderer the measures' widths follow.
+    struct WidthInputs {
+        std::int32_t values[8] = {};
+        TupletGrid grid;
+        bool operator==(const WidthInputs& other) const;
+    };
+    static WidthInputs WidthInputsOf(const CScoreRenderer& renderer);
+    WidthInputs m_laidOutWidths;
 
     int m_endLine = kPhraseNoEnd;
     int m_endLayout = kPhraseNoEnd;

@@ -304,6 +304,28 @@ TEST_F(PhraseFollowTest, MeasureCommandsStepAcrossLinesAndPages) {
     EXPECT_EQ(Layout().m_currentMeasure, 0);
 }
 
+// End of Section after Rewind, a redraw or a mode's refresh uses the pages it has; what changes
+// the measures' widths lays the section out again.
+TEST_F(PhraseFollowTest, PageListIsKeptUntilItsInputsChange) {
+    Section(0, 30);
+    // The lines an End of Section lays out: the whole section's, then the pages it shows.
+    auto linesOfEndOfSection = [&] {
+        const std::size_t before = host.measures.lineStarts.size();
+        follower.OnEndOfSection();
+        return host.measures.lineStarts.size() - before;
+    };
+    const std::size_t withSection = linesOfEndOfSection();
+    follower.OnRewind();
+    follower.Hint(HINT_NOTATION_CHANGED);
+    const std::size_t pagesOnly = linesOfEndOfSection();
+    EXPECT_EQ(withSection - pagesOnly, 11u); // the section's 31 measures on 11 lines
+    EXPECT_EQ(Layout().Current().FirstMeasureOfLine(0), 24);
+    follower.OnRewind();
+    host.renderer.m_flatBeams = !host.renderer.m_flatBeams; // new score options
+    follower.Hint(HINT_REFRESH);
+    EXPECT_EQ(linesOfEndOfSection(), withSection);
+}
+
 TEST_F(PhraseFollowTest, PageListFollowsANewSection) {
     Section(0, 30);
     follower.OnEndOfSection();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace phrase_test;
 
 namespace {
@@ -190,10 +192,28 @@ TEST_F(PhraseLayoutTest, SectionLayoutListsConsecutivePagesToTheSectionEnd) {
         expected = pages.LastMeasureOfLine(i) + 1;
     }
     EXPECT_EQ(pages.LastMeasure(), 30);
-    EXPECT_TRUE(layout.SectionLaidOutFor(1, 2));
-    EXPECT_FALSE(layout.SectionLaidOutFor(3, 4));
+    EXPECT_TRUE(layout.SectionLaidOutFor(1, 2, renderer));
+    EXPECT_FALSE(layout.SectionLaidOutFor(3, 4, renderer));
+    // Whatever the measures' widths follow makes the pages stale while it differs.
+    const std::function<void(CScoreRenderer&)> changes[] = {
+        [](CScoreRenderer& r) { r.m_resolution /= 2; },
+        [](CScoreRenderer& r) { r.m_flatBeams = !r.m_flatBeams; },
+        [](CScoreRenderer& r) { r.m_timeSymbols = !r.m_timeSymbols; },
+        [](CScoreRenderer& r) { r.m_showFingering = !r.m_showFingering; },
+        [](CScoreRenderer& r) { r.m_metreRules.softenSyncopation ^= 1; },
+        [](CScoreRenderer& r) { r.m_metreRules.compMultbeatRests ^= 1; },
+        [](CScoreRenderer& r) { r.m_tupletGrid.enabled[1] ^= 1; },
+    };
+    for (const auto& change : changes) {
+        CScoreRenderer changed;
+        changed.m_resolution = renderer.m_resolution;
+        changed.m_tupletGrid = renderer.m_tupletGrid;
+        changed.m_metreRules = renderer.m_metreRules;
+        change(changed);
+        EXPECT_FALSE(layout.SectionLaidOutFor(1, 2, changed));
+    }
     layout.SetSection(4, 30);
-    EXPECT_FALSE(layout.SectionLaidOutFor(1, 2)) << "another section needs its own pages";
+    EXPECT_FALSE(layout.SectionLaidOutFor(1, 2, renderer)) << "another section needs its own pages";
 }
 
 // Four lines of three measures; where the section ends decides what each line shows.
