@@ -1,6 +1,7 @@
 // Whole display lines of small lessons: a C major melody over left-hand chords, a 6/8 line with
 // beams and ties across bar lines, a 3/4 line in three sharps with accidentals, a line of
-// triplets and rests, and a line with played results beside the targets. Each line is checked
+// triplets and rests, a line with played results beside the targets, and chords held over bar
+// lines for different lengths, within a line and into its start. Each line is checked
 // as data (justified width, note-area positions, what the drawing asked of the lesson) and
 // against a reviewed reference image.
 
