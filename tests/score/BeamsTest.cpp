@@ -503,29 +503,31 @@ void ExpectBeamRow(const std::vector<std::vector<RowNote>>& groups, const char* 
 // Beamed groups on a treble staff as a student meets them: eighths rising and falling, flat and
 // falling 16ths, dotted eighth and 16th both ways, rising 32nds, and lone flagged notes.
 TEST(DrawBeamsTest, MatchesTheReviewedBeamRow) {
-    ExpectBeamRow({
-                      {{60, 480}, {64, 480}},
-                      {{76, 480}, {72, 480}},
-                      {{67, 240}, {67, 240}, {67, 240}, {67, 240}},
-                      {{81, 240}, {77, 240}, {74, 240}, {71, 240}},
-                      {{62, 720}, {65, 240}},
-                      {{71, 240}, {74, 720}},
-                      {{64, 120}, {65, 120}, {67, 120}, {69, 120}},
-                      {{65, 480}},
-                      {{81, 240}},
-                  },
-                  "beams");
+    ExpectBeamRow(
+        {
+            {{60, 480}, {64, 480}},
+            {{76, 480}, {72, 480}},
+            {{67, 240}, {67, 240}, {67, 240}, {67, 240}},
+            {{81, 240}, {77, 240}, {74, 240}, {71, 240}},
+            {{62, 720}, {65, 240}},
+            {{71, 240}, {74, 720}},
+            {{64, 120}, {65, 120}, {67, 120}, {69, 120}},
+            {{65, 480}},
+            {{81, 240}},
+        },
+        "beams");
 }
 
 // Beats mixing 16ths and 32nds: every note shows as many beams as its value has.
 TEST(DrawBeamsTest, MatchesTheReviewedMixedBeamRow) {
-    ExpectBeamRow({
-                      {{67, 240}, {69, 120}, {71, 240}, {72, 120}, {74, 240}},
-                      {{76, 240}, {74, 120}, {72, 240}, {71, 120}, {69, 240}},
-                      {{64, 120}, {65, 120}, {67, 120}, {69, 240}, {71, 120}, {72, 120}, {74, 120}},
-                      {{62, 480}, {65, 120}, {69, 360}},
-                  },
-                  "beams_mixed");
+    ExpectBeamRow(
+        {
+            {{67, 240}, {69, 120}, {71, 240}, {72, 120}, {74, 240}},
+            {{76, 240}, {74, 120}, {72, 240}, {71, 120}, {69, 240}},
+            {{64, 120}, {65, 120}, {67, 120}, {69, 240}, {71, 120}, {72, 120}, {74, 120}},
+            {{62, 480}, {65, 120}, {69, 360}},
+        },
+        "beams_mixed");
 }
 
 // A renderer lacking any one of its drawing objects still draws what it can, and nothing with

@@ -281,8 +281,8 @@ std::string DescribeCarry(const CChordItem& carried) {
     std::string out;
     for (int k = 0; k < carried.Count(); ++k) {
         const ChordNote& n = carried.m_notes[k];
-        const int own = n.duration > 0 && n.duration < carried.m_length ? n.duration
-                                                                         : carried.m_length;
+        const int own =
+            n.duration > 0 && n.duration < carried.m_length ? n.duration : carried.m_length;
         out += (k ? " " : "") + std::to_string(n.pitch) + ':' + std::to_string(own);
     }
     return out;
