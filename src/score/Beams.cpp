@@ -425,10 +425,20 @@ public:
             const int u = v / 120;
             const ValueClass cur = ClassOf(v);
             Limits(v);
+            const bool p2 = m_p2, p3 = m_p3;
+            const Side p2Side = m_p2Side;
+            for (int level = 0; level < 3; ++level)
+                m_prevHas[level] = m_curHas[level] = false;
             Step(i, u, cur, pc);
+            Settle(i, cur, p2, p2Side, p3);
             Advance(u);
             pc = cur;
         }
+        // The last note still waiting for a level has nothing to its right to join.
+        if (m_p2)
+            Stub(m_count - 1, Side::Left, 1);
+        if (m_p3)
+            Stub(m_count - 1, Side::Left, 2);
     }
 
 private:
@@ -437,6 +447,7 @@ private:
     void SetP2(Side side) {
         m_p2 = true;
         m_p2Side = side;
+        m_p2Set = m_index;
     }
     Side SideRule() const { return (m_c2 / 2) % 2 == 0 ? Side::Right : Side::Left; }
 
@@ -458,6 +469,7 @@ private:
     }
     // The beam `steps` steps from the primary between the stems of items a and b.
     void Join(int a, int b, int steps) {
+        m_prevHas[steps] = m_curHas[steps] = true;
         const float off = static_cast<float>(steps * m_step);
         Beam(static_cast<float>(m_g.m_stemX[a]), m_g.m_stemEnds[a] + off,
              static_cast<float>(m_g.m_stemX[b]), m_g.m_stemEnds[b] + off);
@@ -465,6 +477,7 @@ private:
     // A partial beam at `steps` from the primary, from stem x of item i to 8 pixels right or
     // left of it.
     void Stub(int i, Side side, int steps) {
+        (i == m_index ? m_curHas : m_prevHas)[steps] = true;
         const float x = static_cast<float>(m_g.m_stemX[i]);
         const float x1 = side == Side::Right ? x : x - kBeamStub;
         const float x2 = side == Side::Right ? x + kBeamStub : x;
@@ -472,13 +485,32 @@ private:
         Beam(x1, LineY(x1) + off, x2, LineY(x2) + off);
     }
 
+    // Every note keeps each level its value has: a previous note still waiting for a level that
+    // this step neither joined nor stubbed gets its partial beam now, and a note left without a
+    // level of its own waits for the next note (or the group's end).
+    void Settle(int i, ValueClass cur, bool p2, Side p2Side, bool p3) {
+        using V = ValueClass;
+        if (p2 && !m_prevHas[1])
+            Stub(i - 1, p2Side, 1);
+        if (p3 && !m_prevHas[2])
+            Stub(i - 1, Side::Right, 2);
+        const bool sideSetHere = m_p2 && m_p2Set == i;
+        m_p2 = (cur == V::Sixteenth || cur == V::ThirtySecond) && !m_curHas[1];
+        if (m_p2 && !sideSetHere)
+            m_p2Side = Side::Right;
+        m_p3 = cur == V::ThirtySecond && !m_curHas[2];
+    }
+
     void Step(int i, int u, ValueClass cur, ValueClass pc) {
+        m_index = i;
         const int prev = i - 1;
         const bool last = i == m_count - 1;
         const bool complete2 = u + m_c2 == m_l[1] || last;
         const bool complete3 = u + m_c3 == m_l[2] || last;
-        const bool fits2 = m_c2 > 0 && u + m_c2 <= m_l[1];
-        const bool fits3 = m_c3 > 0 && u + m_c3 <= m_l[2];
+        // A level's beam breaks only where a unit of that level starts between two notes; a note
+        // that runs over the unit's end still joins its neighbours.
+        const bool fits2 = m_c2 > 0;
+        const bool fits3 = m_c3 > 0;
         using V = ValueClass;
         if (cur == V::Other || pc == V::Other)
             return;
@@ -562,11 +594,12 @@ private:
     }
 
     void Advance(int u) {
-        // A counter that reaches or passes its plain limit starts the next unit.
+        // A counter that reaches or passes its plain limit starts the next unit; a note that ran
+        // over the unit's end leaves the next one that far into the new unit.
         const auto bump = [](int& c, int add, int limit) {
             c += add;
             if (limit > 0 && c >= limit)
-                c = 0;
+                c %= limit;
         };
         bump(m_c1, u, m_limit[0]);
         bump(m_c2, u, m_limit[1]);
@@ -590,6 +623,11 @@ private:
     bool m_p2 = false;
     Side m_p2Side = Side::Right;
     bool m_p3 = false;
+    int m_index = 0;
+    int m_p2Set = -1; // the item whose step set the pending second-level mark
+    // Whether the current step gave the previous / the current item a beam at each level.
+    bool m_prevHas[3] = {};
+    bool m_curHas[3] = {};
 };
 
 } // namespace

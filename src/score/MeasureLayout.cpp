@@ -50,12 +50,38 @@ void CarriedPart(const CChordItem& from, std::int64_t length, CChordItem& out) {
     out = part;
 }
 
+// How long note i of a carried chord sounds on: its own duration where that is the shorter (the
+// notes of one carried chord may have different remainders), else the chord's length.
+std::int64_t CarriedNoteLength(const CChordItem& carried, int i) {
+    const std::int32_t own = carried.m_notes[i].duration;
+    return own > 0 && own < carried.m_length ? own : carried.m_length;
+}
+
+// Adds `note` to the chord carried out of the measure with `rest` ticks still to sound: start
+// and onset 0, its own remainder as its duration; the chord's length is the longest remainder.
+void AddCarriedNote(CChordItem& out, ChordNote note, std::int64_t rest) {
+    note.onset = 0;
+    note.duration = ItemLength(rest);
+    note.flags &= static_cast<std::uint16_t>(~(kNoteTiedIn | kNoteTiedOut));
+    out.AddNote(note);
+    out.m_start = 0;
+    out.m_length = std::max(out.m_length, ItemLength(rest));
+}
+
 // One chord as the staff shows it: `tiedIn` when it continues notes sounding before it (the
-// carried chord, or a part of an overlapping note).
+// carried chord, or a part of an overlapping note). `noteEnds`, when not empty, holds each
+// note's own end where the chord is a stretch of longer notes.
 struct ShownChord {
     CChordItem chord;
     bool tiedIn = false;
+    std::vector<std::int64_t> noteEnds;
 };
+
+std::int64_t NoteEnd(const ShownChord& s, int i) {
+    if (i < static_cast<int>(s.noteEnds.size()))
+        return s.noteEnds[static_cast<std::size_t>(i)];
+    return std::int64_t{s.chord.m_start} + s.chord.m_length;
+}
 
 std::int64_t RawStart(const CChordItem& c) {
     std::int64_t s = c.m_start;
@@ -86,7 +112,7 @@ std::int64_t EndOf(const CChordItem& c) {
 // the chord list keeps the notes as played. A stretch past the bar line ends at the first end
 // there. Where a stretch would be shorter than the resolution the chords are left overlapping.
 // When the stretches end on the bar line, `beyond` (when given) receives the notes that
-// sound on past it, with the shortest of their remainders.
+// sound on past it, each with its own remainder.
 std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
                                     std::int64_t resolution, CChordItem* beyond = nullptr) {
     const std::size_t n = in.size();
@@ -154,13 +180,22 @@ std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
             if (src.m_length == 0 || src.m_start > from || EndOf(src) <= from)
                 continue;
             const bool tiedIn = src.m_start < from || s.tiedIn;
-            const bool tiedOut = EndOf(src) > to;
+            // A stretch over the bar line is cut there: every note in it goes on.
+            const bool tiedOut = EndOf(src) > std::min(to, L);
             for (int i = 0; i < src.Count(); ++i) {
                 ChordNote note = src.m_notes[i];
                 note.flags = static_cast<std::uint16_t>(
                     (note.flags & ~(kNoteTiedIn | kNoteTiedOut)) | (tiedIn ? kNoteTiedIn : 0) |
                     (tiedOut ? kNoteTiedOut : 0));
+                const int before = c.Count();
                 c.AddNote(note);
+                if (c.Count() > before) {
+                    // Kept in pitch order alongside the notes.
+                    int at = 0;
+                    while (at < c.Count() && c.m_notes[at].pitch != note.pitch)
+                        ++at;
+                    piece.noteEnds.insert(piece.noteEnds.begin() + at, EndOf(src));
+                }
             }
             piece.tiedIn = piece.tiedIn || tiedIn;
             if (src.m_start == from && !startGrid) {
@@ -182,15 +217,12 @@ std::vector<ShownChord> ShownChords(std::vector<ShownChord> in, std::int64_t L,
         out.push_back(piece);
     }
     if (beyond && !out.empty() && EndOf(out.back().chord) == L) {
-        std::int64_t rest = 0;
         for (const ShownChord& s : in) {
             if (s.chord.m_length > 0 && s.chord.m_start < L && EndOf(s.chord) > L) {
-                rest = rest == 0 ? EndOf(s.chord) - L : std::min(rest, EndOf(s.chord) - L);
                 for (int i = 0; i < s.chord.Count(); ++i)
-                    beyond->AddNote(s.chord.m_notes[i]);
+                    AddCarriedNote(*beyond, s.chord.m_notes[i], EndOf(s.chord) - L);
             }
         }
-        beyond->m_length = ItemLength(rest);
     }
     return out;
 }
@@ -358,7 +390,7 @@ int CScoreRenderer::AddTrackItems(const CScoreItemList& chords, CScoreLayout& pr
     std::vector<ShownChord> listed;
     for (std::size_t i = 0; i < chords.GetCount(); ++i) {
         if (const CChordItem* chord = ChordAt(chords, i))
-            listed.push_back({*chord, false});
+            listed.push_back({*chord, false, {}});
     }
     const std::vector<ShownChord> shown = ShownChords(std::move(listed), L, m_resolution);
     for (const ShownChord& s : shown) {
@@ -464,14 +496,18 @@ int CScoreRenderer::BuildMeasureLayout(const CScoreItemList& chords, CScoreLayou
     CChordItem out;
     bool carriesOut = false;
     std::int64_t e = 0;
-    const auto place = [&](const CChordItem& chord, bool isCarried) {
+    const auto place = [&](const ShownChord& shown) {
+        const CChordItem& chord = shown.chord;
+        const bool isCarried = shown.tiedIn;
         const std::int64_t start = chord.m_start;
         rests(e, start - e);
         const std::int64_t end = start + chord.m_length;
         std::int64_t length = chord.m_length;
         bool out_ = false;
         if (end > L) {
-            CarriedPart(chord, end - L, out);
+            // Every note over the bar line carries its own remainder, whichever chord it is in.
+            for (int k = 0; k < chord.Count(); ++k)
+                AddCarriedNote(out, chord.m_notes[k], std::max(NoteEnd(shown, k), end) - L);
             carriesOut = out_ = true;
             length = L - start;
         }
@@ -526,26 +562,42 @@ int CScoreRenderer::BuildMeasureLayout(const CScoreItemList& chords, CScoreLayou
 
     std::vector<ShownChord> shown;
     if (carriedIn) {
-        ShownChord in{carried, true};
-        in.chord.m_start = 0;
-        GridPosition g;
-        std::int32_t qs = 0;
-        std::int32_t qe = 0;
-        QuantiseDisplayNote(0, in.chord.m_length, -1, -1, m_tupletGrid, &g, &qs, &qe);
-        in.chord.SetStartGrid(g);
-        in.chord.SetEndGrid(g);
-        shown.push_back(in);
+        // One chord from tick 0 for each remainder the carried notes have: the measure then
+        // shows each note for as long as it still sounds.
+        std::vector<std::int64_t> lengths;
+        for (int k = 0; k < carried.Count(); ++k)
+            lengths.push_back(CarriedNoteLength(carried, k));
+        std::sort(lengths.begin(), lengths.end());
+        lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+        for (std::int64_t length : lengths) {
+            ShownChord in{carried, true, {}};
+            in.chord.ClearNotes();
+            for (int k = 0; k < carried.Count(); ++k) {
+                if (CarriedNoteLength(carried, k) == length)
+                    in.chord.AddNote(carried.m_notes[k]);
+            }
+            in.chord.m_start = 0;
+            in.chord.m_length = ItemLength(length);
+            in.chord.AveragePitch();
+            GridPosition g;
+            std::int32_t qs = 0;
+            std::int32_t qe = 0;
+            QuantiseDisplayNote(0, in.chord.m_length, -1, -1, m_tupletGrid, &g, &qs, &qe);
+            in.chord.SetStartGrid(g);
+            in.chord.SetEndGrid(g);
+            shown.push_back(in);
+        }
     }
     for (std::size_t i = 0; i < chords.GetCount(); ++i) {
         if (const CChordItem* chord = ChordAt(chords, i))
-            shown.push_back({*chord, false});
+            shown.push_back({*chord, false, {}});
     }
     CChordItem beyond;
     for (const ShownChord& c : ShownChords(std::move(shown), L, m_resolution, &beyond))
-        place(c.chord, c.tiedIn);
+        place(c);
     rests(e, L - e);
     if (!carriesOut && beyond.Count() > 0) {
-        CarriedPart(beyond, beyond.m_length, out);
+        out = beyond;
         carriesOut = true;
     }
 
@@ -559,27 +611,13 @@ int CScoreRenderer::BuildMeasureLayout(const CScoreItemList& chords, CScoreLayou
     return 1;
 }
 
-int CScoreRenderer::CarryOver(const CScoreItemList& chords, MetrePair /*metre*/,
+int CScoreRenderer::CarryOver(const CScoreItemList& chords, MetrePair metre,
                               CChordItem& carried) const {
-    const std::int32_t L = MeasureTicks(chords, m_metreRules);
-    const CChordItem* last = nullptr;
-    for (std::size_t i = chords.GetCount(); i > 0 && !last; --i)
-        last = ChordAt(chords, i - 1);
-    CChordItem source;
-    if (last) {
-        source = *last;
-    } else {
-        source = carried;
-        source.m_start = 0;
-    }
-    const std::int64_t end = std::int64_t{source.m_start} + source.m_length;
-    if (source.Count() == 0 || end <= L) {
-        EmptyChord(carried);
-        return 1;
-    }
-    CarriedPart(source, end - L, carried);
-    carried.m_displayValue =
-        QuantiseDisplayValue(carried.m_length, m_ticksPerQuarter, m_tupletGrid.step, 0);
+    // The measure carries out what laying it out would: every note sounding over the bar line,
+    // from any chord of the list or from the carried chord, with its own remainder.
+    CScoreLayout scratch;
+    BuildMeasureLayout(chords, scratch, metre, carried);
+    scratch.Clear();
     return 1;
 }
 

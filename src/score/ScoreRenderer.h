@@ -314,7 +314,9 @@ public:
     // Measures (MeasureLayout.h). L is the chord list's measure length (the metre rules' when
     // the list holds none). `carried` is the caller's chord that sounds on from the previous
     // measure (empty without notes); each call consumes it and leaves what this measure carries
-    // into the next one (start 0, its length and display value), empty when nothing.
+    // into the next one (start 0, its length and display value), empty when nothing. Its notes
+    // may sound on for different times: a note whose duration is shorter than the chord's length
+    // sounds for its duration, the others for the length (the longest).
     //
     // Fills `layout` with the measure's items in time order: the tuplets of the measure, the
     // carried chord from tick 0, each chord cut at the bar line and split into tied display values
@@ -326,8 +328,9 @@ public:
     // per gap, with their grid blocks; the carried chord is not an item. Answers 1.
     int AddTrackItems(const CScoreItemList& chords, CScoreLayout& prelim, MetrePair metre,
                       CChordItem& carried) const;
-    // What the measure carries into the next one, without laying it out: the part of its last
-    // chord (or, for an empty list, of the carried chord) beyond the bar line. Answers 1.
+    // What the measure carries into the next one, as BuildMeasureLayout leaves it, without
+    // keeping the layout: every note of the list's chords or of the carried chord that sounds
+    // over the bar line. Answers 1.
     int CarryOver(const CScoreItemList& chords, MetrePair metre, CChordItem& carried) const;
     // The natural width of the measure on staff n: L x widest item / shortest item length (a rest
     // counting 12, a chord its laid-out width, at least 16), and the first item's offset (12 for

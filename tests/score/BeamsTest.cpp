@@ -323,6 +323,7 @@ struct BeamCase {
     std::vector<int> values; // display values of E4s 20 pixels apart from x 100 (stems at 108)
     // Pixels expected inked (true) or clear at (x, level).
     std::vector<std::tuple<int, int, bool>> probes;
+    MetrePair metre{4, 4};
 };
 
 TEST(DrawBeamsTest, BeamsJoinsAndPartialBeams) {
@@ -350,10 +351,44 @@ TEST(DrawBeamsTest, BeamsJoinsAndPartialBeams) {
          "last 16th keeps its second beam",
          {240, 120, 240, 120, 240},
          {{178, 2, true}, {178, 3, false}, {183, 3, false}}},
+        {"16th, 32nd, 16th, 32nd, 16th: the second beam runs across all five, the middle 16th "
+         "over the eighth's end included; each 32nd has its own third-level partial beam",
+         {240, 120, 240, 120, 240},
+         {{118, 2, true},
+          {138, 2, true},
+          {158, 2, true},
+          {178, 2, true},
+          {118, 3, false},
+          {132, 3, true},
+          {142, 3, false},
+          {158, 3, false},
+          {172, 3, true}}},
+        {"three 32nds, a 16th over the eighth's end, three 32nds: one second beam across, the "
+         "third beams on each side of the 16th",
+         {120, 120, 120, 240, 120, 120, 120},
+         {{118, 2, true},
+          {158, 2, true},
+          {178, 2, true},
+          {218, 2, true},
+          {138, 3, true},
+          {158, 3, false},
+          {178, 3, false},
+          {198, 3, true},
+          {218, 3, true}}},
+        {"eighth, 32nd, dotted 16th: the 32nd and the dotted 16th share the second beam",
+         {480, 120, 360},
+         {{118, 1, true}, {138, 2, true}, {118, 2, false}, {132, 3, true}, {142, 3, false}}},
+        {"6/8, a 32nd starting the second eighth before an eighth: its second beam is a partial "
+         "beam like its third",
+         {120, 120, 120, 120, 120, 480, 240, 120},
+         {{178, 2, false}, {192, 2, true}, {192, 3, true}, {198, 2, false}, {238, 2, true}},
+         {6, 8}},
     };
     for (const BeamCase& k : cases) {
         SCOPED_TRACE(k.what);
         MeasureFixture f;
+        f.r.m_ticksPerQuarter = 120;
+        f.r.SetMetre(k.metre);
         f.r.m_flatBeams = 1;
         f.r.m_smoothBeamLines = 0;
         int x = 100;
@@ -426,33 +461,23 @@ TEST(DrawBeamsTest, LoneShortNotesGetFlagsAndHiddenStavesDrawNothing) {
     EXPECT_EQ(hidden.Ink(), 0);
 }
 
-// Beamed groups on a treble staff as a student meets them: eighths rising and falling, flat and
-// falling 16ths, dotted eighth and 16th both ways, rising 32nds, and lone flagged notes.
-TEST(DrawBeamsTest, MatchesTheReviewedBeamRow) {
+struct RowNote {
+    int pitch;
+    int value;
+};
+
+// Beamed groups on a treble staff, their heads drawn as a measure draws them, matched against the
+// reference image `name`.
+void ExpectBeamRow(const std::vector<std::vector<RowNote>>& groups, const char* name) {
     constexpr int kWidth = 760;
     MeasureFixture f(kWidth, RGB(239, 239, 239));
     Canvas c(kWidth, 110, RGB(239, 239, 239));
-    struct Note {
-        int pitch;
-        int value;
-    };
-    const std::vector<std::vector<Note>> groups = {
-        {{60, 480}, {64, 480}},
-        {{76, 480}, {72, 480}},
-        {{67, 240}, {67, 240}, {67, 240}, {67, 240}},
-        {{81, 240}, {77, 240}, {74, 240}, {71, 240}},
-        {{62, 720}, {65, 240}},
-        {{71, 240}, {74, 720}},
-        {{64, 120}, {65, 120}, {67, 120}, {69, 120}},
-        {{65, 480}},
-        {{81, 240}},
-    };
     int x = 40;
     std::vector<int> sizes;
     for (const auto& g : groups) {
-        for (const Note& n : g) {
+        for (const RowNote& n : g) {
             f.Chord({n.pitch}, n.value, x);
-            x += n.value == 720 ? 34 : 22;
+            x += n.value == 720 || n.value == 360 ? 34 : 22;
         }
         sizes.push_back(static_cast<int>(g.size()));
         x += 20;
@@ -466,13 +491,43 @@ TEST(DrawBeamsTest, MatchesTheReviewedBeamRow) {
     for (std::size_t i = 0; i < f.layout.GetCount(); ++i) {
         auto* chord = static_cast<CChordItem*>(f.layout.GetAt(i));
         chord->m_layout.noteheadKind = kNoteheadFilled;
-        chord->m_layout.dotted = chord->m_displayValue == 720 ? 1 : 0;
+        chord->m_layout.dotted = chord->m_displayValue == 720 || chord->m_displayValue == 360;
         EXPECT_EQ(f.r.DrawChordInLayout(*c.dc, kTreble, chord->m_layout, kTieNone, 0, kModeBlack,
                                         kDefaultDrawingFlags & kMeasureChordFlags),
                   1);
     }
     EXPECT_EQ(f.r.DrawBeamsAndFlags(*c.dc, kTreble, f.layout, 0, kModeBlack, 0), 1);
-    EXPECT_TRUE(score_test::MatchesReference(c, "beams"));
+    EXPECT_TRUE(score_test::MatchesReference(c, name));
+}
+
+// Beamed groups on a treble staff as a student meets them: eighths rising and falling, flat and
+// falling 16ths, dotted eighth and 16th both ways, rising 32nds, and lone flagged notes.
+TEST(DrawBeamsTest, MatchesTheReviewedBeamRow) {
+    ExpectBeamRow(
+        {
+            {{60, 480}, {64, 480}},
+            {{76, 480}, {72, 480}},
+            {{67, 240}, {67, 240}, {67, 240}, {67, 240}},
+            {{81, 240}, {77, 240}, {74, 240}, {71, 240}},
+            {{62, 720}, {65, 240}},
+            {{71, 240}, {74, 720}},
+            {{64, 120}, {65, 120}, {67, 120}, {69, 120}},
+            {{65, 480}},
+            {{81, 240}},
+        },
+        "beams");
+}
+
+// Beats mixing 16ths and 32nds: every note shows as many beams as its value has.
+TEST(DrawBeamsTest, MatchesTheReviewedMixedBeamRow) {
+    ExpectBeamRow(
+        {
+            {{67, 240}, {69, 120}, {71, 240}, {72, 120}, {74, 240}},
+            {{76, 240}, {74, 120}, {72, 240}, {71, 120}, {69, 240}},
+            {{64, 120}, {65, 120}, {67, 120}, {69, 240}, {71, 120}, {72, 120}, {74, 120}},
+            {{62, 480}, {65, 120}, {69, 360}},
+        },
+        "beams_mixed");
 }
 
 // A renderer lacking any one of its drawing objects still draws what it can, and nothing with

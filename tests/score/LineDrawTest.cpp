@@ -1,6 +1,7 @@
 // Whole display lines of small lessons: a C major melody over left-hand chords, a 6/8 line with
 // beams and ties across bar lines, a 3/4 line in three sharps with accidentals, a line of
-// triplets and rests, and a line with played results beside the targets. Each line is checked
+// triplets and rests, a line with played results beside the targets, and chords held over bar
+// lines for different lengths, within a line and into its start. Each line is checked
 // as data (justified width, note-area positions, what the drawing asked of the lesson) and
 // against a reviewed reference image.
 
@@ -113,6 +114,23 @@ void MetreChange(LineLesson& l) {
     l.Note(kLeftHand, 2880, 48, 1440);
 }
 
+// 4/4: chords whose notes are held over the bar line for different lengths (E4 for two beats
+// and C5 for three from beat 4; G4 and B4 from beat 4 of the second measure), over a bass held
+// for two and a half measures.
+void HeldOverTheBar(LineLesson& l) {
+    l.Metre(0, 4, 2);
+    l.Key(0, 0);
+    const std::uint32_t t = l.Run(kRightHand, 0, 480, {72, 74, 76});
+    l.Note(kRightHand, t, 64, 960);
+    l.Note(kRightHand, t, 72, 1440);
+    l.Note(kRightHand, 2880, 74, 480);
+    l.Note(kRightHand, 3360, 67, 960);
+    l.Note(kRightHand, 3360, 71, 1440);
+    l.Note(kRightHand, 4800, 72, 960);
+    l.Note(kLeftHand, 0, 48, 4800);
+    l.Note(kLeftHand, 4800, 43, 960);
+}
+
 struct LineCase {
     const char* name;
     void (*build)(LineLesson&);
@@ -129,6 +147,9 @@ const LineCase kLines[] = {
     // From the second measure: the bass tied into the line's start, measure number 2.
     {"line_tied_into_start", SixEight, 1, 2, kDefaultDrawingFlags},
     {"line_metre_change", MetreChange, 0, 2, kDefaultDrawingFlags},
+    {"line_held_over", HeldOverTheBar, 0, 2, kDefaultDrawingFlags},
+    // From the second measure: what the first carries into the line's start, note by note.
+    {"line_held_into_start", HeldOverTheBar, 1, 2, kDefaultDrawingFlags},
 };
 
 TEST(LineDrawTest, ReviewedLines) {

@@ -276,6 +276,86 @@ TEST(MeasureLayoutTest, OverlappingNotesOfOneHand) {
     }
 }
 
+// "60:480 64:960": each carried note's pitch and how long it still sounds.
+std::string DescribeCarry(const CChordItem& carried) {
+    std::string out;
+    for (int k = 0; k < carried.Count(); ++k) {
+        const ChordNote& n = carried.m_notes[k];
+        const int own =
+            n.duration > 0 && n.duration < carried.m_length ? n.duration : carried.m_length;
+        out += (k ? " " : "") + std::to_string(n.pitch) + ':' + std::to_string(own);
+    }
+    return out;
+}
+
+// Notes sounding over a bar line together, each for its own time: measure A (4/4) carries every
+// one of them with its own remainder, whether the carry comes from laying A out (between the
+// measures of a line) or from CarryOver (into a line's first measure); an empty measure B then
+// shows each for as long as it sounds and passes on what is left.
+TEST(MeasureLayoutTest, NotesOverTheBarLineCarryTheirOwnRemainders) {
+    struct Case {
+        const char* what;
+        std::vector<Chord> a;
+        const char* notesA;
+        const char* carryA;
+        const char* notesB;
+        const char* carryB = "";
+    };
+    const Case cases[] = {
+        {"a chord held over the bar with notes of two lengths",
+         {{1440, 960, {60}}, {1440, 1440, {64}}},
+         "c1440+480>[60> 64>]",
+         "60:480 64:960",
+         "c0+480<>[60< 64<>] c480+480<[64<]"},
+        {"notes of different onsets and lengths sounding over the bar",
+         {{960, 1440, {60}}, {1440, 1440, {67}}},
+         "c960+480>[60>] c1440+480<>[60<> 67>]",
+         "60:480 67:960",
+         "c0+480<>[60< 67<>] c480+480<[67<]"},
+        {"a held bass over two bars and a melody note over one bar line",
+         {{0, 4800, {48}}, {1440, 960, {72}}},
+         "c0+1440>[48>] c1440+480<>[48<> 72>]",
+         "48:2880 72:480",
+         "c0+480<>[48<> 72<] c480+1440<>[48<>]",
+         "48:960"},
+        {"a note ending on the bar line beside two that go on",
+         {{1440, 480, {64}}, {1440, 960, {62}}, {1440, 1440, {67}}},
+         "c1440+480>[62> 64 67>]",
+         "62:480 67:960",
+         "c0+480<>[62< 67<>] c480+480<[67<]"},
+        {"a chord of one length carries as one",
+         {{1440, 960, {60, 64}}},
+         "c1440+480>[60 64]",
+         "60:480 64:480",
+         "c0+480<[60 64]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Measures m({4, 4});
+        CScoreItemList a;
+        Measures::Fill(a, 1920, c.a);
+        CChordItem laidOut;
+        CScoreLayout layout;
+        m.r.BuildMeasureLayout(a, layout, {4, 4}, laidOut);
+        EXPECT_EQ(DescribeNotes(layout), c.notesA);
+        layout.Clear();
+        EXPECT_EQ(DescribeCarry(laidOut), c.carryA);
+        CChordItem lineStart;
+        EXPECT_EQ(m.r.CarryOver(a, {4, 4}, lineStart), 1);
+        EXPECT_EQ(DescribeCarry(lineStart), c.carryA);
+
+        CScoreItemList b;
+        b.m_measureLength = 1920;
+        m.r.BuildMeasureLayout(b, layout, {4, 4}, laidOut);
+        EXPECT_EQ(DescribeNotes(layout), c.notesB);
+        EXPECT_EQ(DescribeCarry(laidOut), c.carryB);
+        layout.Clear();
+        m.r.CarryOver(b, {4, 4}, lineStart);
+        EXPECT_EQ(DescribeCarry(lineStart), c.carryB);
+        a.DeleteAll();
+    }
+}
+
 // A note played legato into a triplet (B flat 3 from 17 to 224, the triplet from 143): cut at
 // the triplet's first onset it ends on the triplet grid and is found as the triplet's first note.
 TEST(MeasureLayoutTest, ALegatoNoteBeforeATripletIsItsFirstNote) {
