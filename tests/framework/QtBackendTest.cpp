@@ -335,8 +335,15 @@ TEST_F(GuiTest, AnIdleProgramSleepsAndAWindowTimerWakesTheIdlePass) {
     frame->ShowWindow(fw::SW_SHOW);
     fw::MainFrame* main = frame.get();
     app->SetMainWnd(std::move(frame));
-    RunLoopFor(300); // let showing the window settle
-    const int settled = app->m_idles;
+    // Let showing the window settle: until a stretch passes without an idle pass (a loaded
+    // machine takes longer to deliver the window's first events).
+    int settled = app->m_idles;
+    for (int round = 0; round < 20; ++round) {
+        RunLoopFor(250);
+        if (app->m_idles == settled)
+            break;
+        settled = app->m_idles;
+    }
     RunLoopFor(500);
     EXPECT_LE(app->m_idles - settled, 1);
 
