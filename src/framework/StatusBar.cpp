@@ -1,5 +1,6 @@
 #include "framework/StatusBar.h"
 
+#include "framework/BarPresence.h"
 #include "framework/ComboBox.h"
 #include "framework/DialogWindow.h"
 #include "framework/Menu.h"
@@ -139,7 +140,7 @@ bool StatusBar::Create(Frame& frame, UINT barId, CommandActions* actions, bool p
     frame.AddControlBar(this);
     if (dynamic_cast<MainFrame*>(&frame))
         frame.SetMessageBar(this);
-    ShowPresence(SW_SHOW);
+    ShowBarPresence(*this, SW_SHOW);
     if (actions)
         actions->SetBuiltIn(
             barId, [this] { ShowBar(!IsBarShown()); }, [] { return true; },
@@ -337,14 +338,11 @@ QImage StatusBar::Grab() const {
 }
 
 void StatusBar::ShowBar(bool show) {
-    if (!m_bar)
-        return;
-    m_bar->setVisible(show);
-    ShowPresence(show ? SW_SHOW : SW_HIDE);
+    ShowBarWidget(*this, m_bar, show);
 }
 
 bool StatusBar::IsBarShown() const {
-    return m_bar && !m_bar->isHidden();
+    return IsBarWidgetShown(m_bar);
 }
 
 void StatusBar::SetMessageText(const std::string& text) {
@@ -387,12 +385,6 @@ LRESULT StatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return SetPaneOwnerDraw(index, static_cast<std::uint32_t>(lParam)) ? 1 : 0;
     const char* text = reinterpret_cast<const char*>(lParam);
     return SetPaneText(index, text ? text : "") ? 1 : 0;
-}
-
-void StatusBar::ShowPresence(int showCmd) {
-    ShowWindow(showCmd);
-    if (QWidget* standIn = QtWidget(*this))
-        standIn->hide();
 }
 
 } // namespace fw

@@ -132,9 +132,6 @@ public:
     QImage RenderOwnerDraw(int index);
 
 private:
-    // ShowWindow for the framework's bookkeeping (the idle pass skips hidden bars); the bar's
-    // own widget is what shows, so the window's plain stand-in stays hidden.
-    void ShowPresence(int showCmd);
     struct Pane;
     void Relayout();
     void Repaint(int index);

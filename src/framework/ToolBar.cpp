@@ -1,5 +1,6 @@
 #include "framework/ToolBar.h"
 
+#include "framework/BarPresence.h"
 #include "framework/ComboBox.h"
 #include "framework/DialogWindow.h"
 #include "framework/Faces.h"
@@ -151,14 +152,14 @@ bool ToolBar::Create(MainFrame& frame, UINT barId, const std::string& title) {
     window->addToolBar(Qt::TopToolBarArea, m_bar);
     m_bar->show(); // a bar added to a window already shown stays hidden otherwise
     frame.AddControlBar(this);
-    ShowPresence(SW_SHOW);
+    ShowBarPresence(*this, SW_SHOW);
     QObject::connect(m_bar, &QToolBar::visibilityChanged, m_bar, [this](bool) {
         // Hidden by the user (the bar's own close box while floating) counts as hidden here.
         if (!m_bar || !m_frame)
             return;
         const bool shown = IsBarShown();
         if (shown != IsWindowVisible())
-            ShowPresence(shown ? SW_SHOW : SW_HIDE);
+            ShowBarPresence(*this, shown ? SW_SHOW : SW_HIDE);
     });
     // The bar's command shows and hides it, with its check mark in the View menu.
     m_actions.SetBuiltIn(
@@ -336,14 +337,11 @@ void ToolBar::DockAt(Dock side) {
 }
 
 void ToolBar::ShowBar(bool show) {
-    if (!m_bar)
-        return;
-    m_bar->setVisible(show);
-    ShowPresence(show ? SW_SHOW : SW_HIDE);
+    ShowBarWidget(*this, m_bar, show);
 }
 
 bool ToolBar::IsBarShown() const {
-    return m_bar && !m_bar->isHidden();
+    return IsBarWidgetShown(m_bar);
 }
 
 ControlBar::Dock ToolBar::GetDock() const {
@@ -449,12 +447,6 @@ bool LoadBarState(MainFrame& frame, const std::string& profilePath, const std::s
         tool->ShowBar(state.visible);
     }
     return true;
-}
-
-void ToolBar::ShowPresence(int showCmd) {
-    ShowWindow(showCmd);
-    if (QWidget* standIn = QtWidget(*this))
-        standIn->hide();
 }
 
 } // namespace fw

@@ -122,9 +122,6 @@ public:
     bool FilterEvent(QObject* watched, QEvent* event);
 
 private:
-    // ShowWindow for the framework's bookkeeping (the idle pass skips hidden bars); the bar's
-    // own widget is what shows, so the window's plain stand-in stays hidden.
-    void ShowPresence(int showCmd);
     struct Slot {
         UINT id = 0; // 0: separator
         int image = -1;
