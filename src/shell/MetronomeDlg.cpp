@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::uint8_t kPitchNone = 255;
-
 fw::DialogLayout MetronomeLayout() {
     using fw::ControlKind;
     std::vector<fw::DialogItem> items = {
@@ -66,14 +64,6 @@ fw::DialogLayout MetronomeLayout() {
     };
     items.insert(items.end(), rest.begin(), rest.end());
     return {"Metronome Settings", 300, 295, std::move(items)};
-}
-
-void ParsePitchText(const std::string& text, std::uint8_t& pitch) {
-    std::uint8_t parsed = 0;
-    if (NoteNameToNumber(text.c_str(), &parsed))
-        pitch = parsed;
-    else if (text.find_first_of("Nn") != std::string::npos)
-        pitch = kPitchNone;
 }
 
 } // namespace
@@ -175,8 +165,8 @@ void dMetronome::DoDataExchange(fw::DataExchange& dx) {
     fw::DDX_Text(dx, IDC_ACCENT_PITCH, m_accentPitchText);
     if (dx.Failed())
         return;
-    ParsePitchText(m_normalPitchText, m_normalPitch);
-    ParsePitchText(m_accentPitchText, m_accentPitch);
+    ParseNoteText(m_normalPitchText, m_normalPitch);
+    ParseNoteText(m_accentPitchText, m_accentPitch);
 }
 
 bool dMetronome::OnCommand(int id, int code) {
@@ -213,15 +203,7 @@ void dMetronome::OnPitchChange(int edit, int label, std::uint8_t& pitch) {
     fw::DialogControls* c = Controls();
     if (!c)
         return;
-    const std::string text = c->GetText(edit).substr(0, 4);
-    std::uint8_t note = 0;
-    if (text.size() >= 2 && NoteNameToNumber(text.c_str(), &note)) {
-        pitch = note;
-        c->SetText(label, std::to_string(note));
-    } else {
-        pitch = kPitchNone;
-        c->SetText(label, "---");
-    }
+    pitch = ShowTypedNoteNumber(*c, edit, label);
     ReadControlsQuietly();
 }
 

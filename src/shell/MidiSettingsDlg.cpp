@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kMaxNoteText = 7;
-constexpr int kNoteNone = 255;
 
 // (x, y) of the note rows: two columns of five and four rows.
 constexpr int kRowTop = 150;
@@ -87,16 +86,6 @@ fw::DialogLayout MidiSettingsLayout() {
         {ControlKind::DefaultButton, fw::IDOK, "OK", 196, 292, 50, 14, fw::kGroup});
     layout.items.push_back({ControlKind::Button, fw::IDCANCEL, "Cancel", 252, 292, 50, 14, 0});
     return layout;
-}
-
-// The note a text names: a note name sets it, a text with an N (for "None") clears it, anything
-// else leaves it.
-void ParseNoteText(const std::string& text, std::uint8_t& note) {
-    std::uint8_t parsed = 0;
-    if (NoteNameToNumber(text.c_str(), &parsed))
-        note = parsed;
-    else if (text.find_first_of("Nn") != std::string::npos)
-        note = kNoteNone;
 }
 
 std::uint8_t& BindingNote(MidiKeyBindings& k, int binding) {
@@ -312,15 +301,7 @@ void dMidiSettings::OnKeyNoteChange(int field) {
     if (!c || field < 0 || field >= kNoteCount)
         return;
     const NoteField& f = kNoteFields[field];
-    const std::string text = c->GetText(f.edit).substr(0, 4);
-    std::uint8_t note = 0;
-    if (text.size() >= 2 && NoteNameToNumber(text.c_str(), &note)) {
-        m_notes[field] = note;
-        c->SetText(f.number, std::to_string(note));
-    } else {
-        m_notes[field] = kNoteNone;
-        c->SetText(f.number, "---");
-    }
+    m_notes[field] = ShowTypedNoteNumber(*c, f.edit, f.number);
     ReadControlsQuietly();
 }
 
@@ -354,6 +335,25 @@ void ShowPlayedNoteName(fw::DialogControls* controls, int target, platform::LPAR
     std::string name;
     if (NoteNumberToName(note, &name))
         controls->SetText(target, name);
+}
+
+void ParseNoteText(const std::string& text, std::uint8_t& note) {
+    std::uint8_t parsed = 0;
+    if (NoteNameToNumber(text.c_str(), &parsed))
+        note = parsed;
+    else if (text.find_first_of("Nn") != std::string::npos)
+        note = kNoteNone;
+}
+
+std::uint8_t ShowTypedNoteNumber(fw::DialogControls& controls, int edit, int label) {
+    const std::string text = controls.GetText(edit).substr(0, 4);
+    std::uint8_t note = 0;
+    if (text.size() >= 2 && NoteNameToNumber(text.c_str(), &note)) {
+        controls.SetText(label, std::to_string(note));
+        return note;
+    }
+    controls.SetText(label, "---");
+    return kNoteNone;
 }
 
 void dMidiSettings::OnMidiInput(platform::LPARAM message) {

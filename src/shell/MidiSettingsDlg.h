@@ -27,6 +27,15 @@ using MidiRecordSource = std::function<MidiSettings*()>;
 // the note's name into that field. Both MIDI dialogs take their notes this way.
 void ShowPlayedNoteName(fw::DialogControls* controls, int target, platform::LPARAM message);
 
+// The note of a note field that names none.
+inline constexpr std::uint8_t kNoteNone = 255;
+// The note a text names: a note name sets it, a text with an N (for "None") clears it to
+// kNoteNone, anything else leaves it.
+void ParseNoteText(const std::string& text, std::uint8_t& note);
+// The note typed into the note field `edit` (its first four characters), shown as a number in
+// `label` ("---" when it names none); answers it, kNoteNone for none.
+std::uint8_t ShowTypedNoteNumber(fw::DialogControls& controls, int edit, int label);
+
 // Control ids.
 inline constexpr int IDC_PORT_TARGET = 1044;
 inline constexpr int IDC_PORT_RESULT = 1045;
