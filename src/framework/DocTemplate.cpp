@@ -2,6 +2,7 @@
 
 #include "framework/App.h"
 #include "framework/Document.h"
+#include "framework/OwnedList.h"
 #include "framework/StringTable.h"
 
 #include <algorithm>
@@ -103,14 +104,7 @@ Document* DocTemplate::AddDocument(std::unique_ptr<Document> document) {
 std::unique_ptr<Document> DocTemplate::RemoveDocument(Document* document) {
     m_documentList.erase(std::remove(m_documentList.begin(), m_documentList.end(), document),
                          m_documentList.end());
-    for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
-        if (it->get() == document) {
-            auto owned = std::move(*it);
-            m_documents.erase(it);
-            return owned;
-        }
-    }
-    return nullptr;
+    return TakeOwned(m_documents, document);
 }
 
 ChildFrame* DocTemplate::CreateNewFrame(Document* document, ChildFrame* other) {

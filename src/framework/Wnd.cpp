@@ -2,6 +2,7 @@
 
 #include "framework/Frame.h"
 #include "framework/NullBackend.h"
+#include "framework/OwnedList.h"
 
 #include <algorithm>
 
@@ -398,14 +399,7 @@ void Wnd::AdoptChild(std::unique_ptr<Wnd> child) {
 }
 
 std::unique_ptr<Wnd> Wnd::ReleaseChild(Wnd* child) {
-    for (auto it = m_ownedChildren.begin(); it != m_ownedChildren.end(); ++it) {
-        if (it->get() == child) {
-            auto owned = std::move(*it);
-            m_ownedChildren.erase(it);
-            return owned;
-        }
-    }
-    return nullptr;
+    return TakeOwned(m_ownedChildren, child);
 }
 
 } // namespace fw
