@@ -205,7 +205,13 @@ TEST_F(PhraseLayoutTest, SectionLayoutListsConsecutivePagesToTheSectionEnd) {
         [](CScoreRenderer& r) { r.m_tupletGrid.enabled[1] ^= 1; },
     };
     for (const auto& change : changes) {
+        SCOPED_TRACE(&change - changes);
+        // A renderer chooses its time-signature symbols at random: every input is copied.
         CScoreRenderer changed;
+        changed.m_timeSymbols = renderer.m_timeSymbols;
+        changed.m_flatBeams = renderer.m_flatBeams;
+        changed.m_smoothBeamLines = renderer.m_smoothBeamLines;
+        changed.m_showFingering = renderer.m_showFingering;
         changed.m_resolution = renderer.m_resolution;
         changed.m_tupletGrid = renderer.m_tupletGrid;
         changed.m_metreRules = renderer.m_metreRules;
