@@ -275,23 +275,30 @@ bool ServerRuns() {
 
 void Silent(const char*) {}
 
-void SixteenthsThroughJack(benchmark::State& state) {
+// A JACK server of this process's own (dummy driver) with the benchmark's period, which the
+// clients of this process reach; false (and the benchmark skipped) when it does not start.
+bool StartServer(benchmark::State& state, Child& jackd) {
     const auto period = static_cast<unsigned>(state.range(0));
     jack_set_error_function(&Silent);
     jack_set_info_function(&Silent);
     const std::string server = "mavon-bench-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-
-    Child jackd;
     if (!Spawn(jackd,
                {"jackd", "--name", server, "-d", "dummy", "-r", std::to_string(kSampleRate), "-p",
                 std::to_string(period)},
                true, false)) {
         state.SkipWithError("jackd did not start");
-        return;
+        return false;
     }
     for (int i = 0; i < 100 && !ServerRuns(); ++i)
         std::this_thread::sleep_for(50ms);
+    return true;
+}
+
+void SixteenthsThroughJack(benchmark::State& state) {
+    Child jackd;
+    if (!StartServer(state, jackd))
+        return;
 
     Child probe;
     char ready[16] = {};
@@ -396,21 +403,9 @@ void SixteenthsThroughJack(benchmark::State& state) {
 // every note through to the probe's synthesiser.
 void ThroughOnJack(benchmark::State& state) {
     const auto period = static_cast<unsigned>(state.range(0));
-    jack_set_error_function(&Silent);
-    jack_set_info_function(&Silent);
-    const std::string server = "mavon-bench-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-
     Child jackd;
-    if (!Spawn(jackd,
-               {"jackd", "--name", server, "-d", "dummy", "-r", std::to_string(kSampleRate), "-p",
-                std::to_string(period)},
-               true, false)) {
-        state.SkipWithError("jackd did not start");
+    if (!StartServer(state, jackd))
         return;
-    }
-    for (int i = 0; i < 100 && !ServerRuns(); ++i)
-        std::this_thread::sleep_for(50ms);
 
     Child probe;
     char ready[16] = {};
