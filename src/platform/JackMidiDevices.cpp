@@ -8,11 +8,11 @@
 // allocates nor blocks: it meets the other threads only through single-producer rings, atomics
 // and a semaphore post.
 
-#include "platform/MidiDeviceNames.h"
 #include "platform/MidiDevices.h"
 
 #include "JackOutputQueue.h"
 #include "MidiCommon.h"
+#include "MidiHandleTable.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,10 +49,7 @@ constexpr std::chrono::milliseconds kReconnectInterval{250};
 // Ports of our own clients are left out of the lists, so an opened output never shows up as an
 // input to choose, and the other way round. JACK makes a repeated client name unique with "-NN".
 bool IsOwnPort(const std::string& port) {
-    const std::string own = kClientName;
-    const std::string client = port.substr(0, port.find(':'));
-    return client == own || (client.size() > own.size() &&
-                             client.compare(0, own.size(), own) == 0 && client[own.size()] == '-');
+    return IsPortOfClient(port, kClientName);
 }
 
 // Messages the service does not deliver: system exclusive and its end, MIDI time code quarter
@@ -78,6 +74,7 @@ struct InRecord {
 
 struct Output {
     jack_port_t* port = nullptr;
+    int slot = -1;
     JackOutputQueue queue{kOutputRecords}; // producers under sendMutex
     // Written by the process callback only while connected and not closing. Its buffer is
     // cleared in every cycle from registration to unregistration all the same: JACK hands a
@@ -117,18 +114,7 @@ public:
     }
 
     ~JackMidiService() override {
-        std::vector<std::uintptr_t> inputs, outputs;
-        {
-            std::lock_guard lock(m_handlesMutex);
-            for (auto& [h, in] : m_inputs)
-                inputs.push_back(h);
-            for (auto& [h, out] : m_outputs)
-                outputs.push_back(h);
-        }
-        for (std::uintptr_t h : inputs)
-            MidiInClose(reinterpret_cast<HMIDIIN>(h));
-        for (std::uintptr_t h : outputs)
-            MidiOutClose(reinterpret_cast<HMIDIOUT>(h));
+        m_handles.CloseAll(*this);
         if (jack_client_t* client = m_client.load()) {
             if (!m_dead.load())
                 jack_deactivate(client);
@@ -158,34 +144,26 @@ public:
     }
 
     std::string InputName(UINT device) override {
-        std::lock_guard lock(m_enumMutex);
-        return device < m_inputNames.size() ? m_inputNames[device].stable : std::string();
+        return StableName(m_enumMutex, m_inputNames, device);
     }
 
     std::string OutputName(UINT device) override {
-        std::lock_guard lock(m_enumMutex);
-        return device < m_outputNames.size() ? m_outputNames[device].stable : std::string();
+        return StableName(m_enumMutex, m_outputNames, device);
     }
 
     MMRESULT MidiInOpen(HMIDIIN* input, UINT device, MidiInCallback callback,
                         DWORD_PTR instance) override {
-        if (!input)
-            return MMSYSERR_INVALPARAM;
-        *input = nullptr;
         std::string peer;
-        {
-            std::lock_guard lock(m_enumMutex);
-            if (device >= m_inputNames.size())
-                return MMSYSERR_BADDEVICEID;
-            peer = m_inputNames[device].raw;
-        }
+        if (MMRESULT begun = BeginOpen(input, m_enumMutex, m_inputNames, device, &peer);
+            begun != MMSYSERR_NOERROR)
+            return begun;
         if (m_dead.load() || !jack_port_by_name(Client(), peer.c_str()))
             return MMSYSERR_NODRIVER;
 
         auto in = std::make_shared<Input>();
         in->callback = callback;
         in->instance = instance;
-        int slot = ReserveSlot(m_inputSlotsUsed);
+        int slot = m_handles.ReserveInputSlot();
         if (slot < 0)
             return MMSYSERR_ALLOCATED;
         in->slot = static_cast<std::uint32_t>(slot);
@@ -195,21 +173,19 @@ public:
         in->port =
             jack_port_register(Client(), name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (!in->port) {
-            ReleaseSlot(m_inputSlotsUsed, slot);
+            m_handles.ReleaseInputSlot(slot);
             return MMSYSERR_ERROR;
         }
         int connected = jack_connect(Client(), peer.c_str(), jack_port_name(in->port));
         if (connected != 0 && connected != EEXIST) {
             jack_port_unregister(Client(), in->port);
-            ReleaseSlot(m_inputSlotsUsed, slot);
+            m_handles.ReleaseInputSlot(slot);
             return jack_port_by_name(Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
         }
-        {
-            std::lock_guard lock(m_handlesMutex);
-            in->handle = reinterpret_cast<HMIDIIN>(m_nextHandle++);
+        m_handles.AddInput(in, [&](HMIDIIN handle) {
+            in->handle = handle;
             in->generation = m_nextGeneration++;
-            m_inputs.emplace(reinterpret_cast<std::uintptr_t>(in->handle), in);
-        }
+        });
         {
             std::lock_guard lock(m_deliveryMutex);
             m_delivered[in->slot] = in;
@@ -223,37 +199,24 @@ public:
     }
 
     MMRESULT MidiInStart(HMIDIIN input) override {
-        auto in = FindInput(input);
-        if (!in)
-            return MMSYSERR_INVALHANDLE;
-        in->startUs = jack_get_time();
-        in->started = true;
-        return MMSYSERR_NOERROR;
+        return m_handles.StartInput(input, [](Input& in) { in.startUs = jack_get_time(); });
     }
 
-    MMRESULT MidiInStop(HMIDIIN input) override {
-        auto in = FindInput(input);
-        if (!in)
-            return MMSYSERR_INVALHANDLE;
-        in->started = false;
-        return MMSYSERR_NOERROR;
-    }
+    MMRESULT MidiInStop(HMIDIIN input) override { return m_handles.StopInput(input); }
 
     MMRESULT MidiInReset(HMIDIIN input) override { return MidiInStop(input); }
 
     MMRESULT MidiInClose(HMIDIIN input) override {
         std::shared_ptr<Input> in;
-        {
-            std::lock_guard lock(m_handlesMutex);
-            auto it = m_inputs.find(reinterpret_cast<std::uintptr_t>(input));
-            if (it == m_inputs.end())
-                return MMSYSERR_INVALHANDLE;
-            // Closing from the input's own callback would wait for itself.
-            if (m_delivering.load() == input && std::this_thread::get_id() == m_delivery.get_id())
-                return MMSYSERR_ERROR;
-            in = it->second;
-            m_inputs.erase(it);
-        }
+        MMRESULT taken = m_handles.TakeInput(
+            input,
+            [&](const Input&) {
+                return m_delivering.load() == input &&
+                       std::this_thread::get_id() == m_delivery.get_id();
+            },
+            &in);
+        if (taken != MMSYSERR_NOERROR)
+            return taken;
         in->started = false;
         m_inputPorts[in->slot].port.store(nullptr);
         {
@@ -265,7 +228,7 @@ public:
         WaitForProcess();
         if (!m_dead.load())
             jack_port_unregister(Client(), in->port);
-        ReleaseSlot(m_inputSlotsUsed, static_cast<int>(in->slot));
+        m_handles.ReleaseInputSlot(static_cast<int>(in->slot));
         if (in->callback)
             in->callback(input, MIM_CLOSE, in->instance, 0, 0);
         DropDeadClientLocked();
@@ -279,30 +242,25 @@ public:
     }
 
     MMRESULT MidiOutOpen(HMIDIOUT* output, UINT device) override {
-        if (!output)
-            return MMSYSERR_INVALPARAM;
-        *output = nullptr;
         std::string peer;
-        {
-            std::lock_guard lock(m_enumMutex);
-            if (device >= m_outputNames.size())
-                return MMSYSERR_BADDEVICEID;
-            peer = m_outputNames[device].raw;
-        }
+        if (MMRESULT begun = BeginOpen(output, m_enumMutex, m_outputNames, device, &peer);
+            begun != MMSYSERR_NOERROR)
+            return begun;
         if (m_dead.load() || !jack_port_by_name(Client(), peer.c_str()))
             return MMSYSERR_NODRIVER;
 
         auto out = std::make_shared<Output>();
         if (!out->queue.Ok())
             return MMSYSERR_NOMEM;
-        int slot = ReserveSlot(m_outputSlotsUsed);
+        int slot = m_handles.ReserveOutputSlot();
         if (slot < 0)
             return MMSYSERR_ALLOCATED;
+        out->slot = slot;
         const std::string name = "out " + std::to_string(slot + 1);
         out->port =
             jack_port_register(Client(), name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         if (!out->port) {
-            ReleaseSlot(m_outputSlotsUsed, slot);
+            m_handles.ReleaseOutputSlot(slot);
             return MMSYSERR_ERROR;
         }
         // Cleared by the process callback before anything can read it.
@@ -312,19 +270,16 @@ public:
             m_outputPorts[static_cast<std::size_t>(slot)].store(nullptr);
             WaitForProcess();
             jack_port_unregister(Client(), out->port);
-            ReleaseSlot(m_outputSlotsUsed, slot);
+            m_handles.ReleaseOutputSlot(slot);
             return jack_port_by_name(Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
         }
         out->live.store(true);
-        std::lock_guard lock(m_handlesMutex);
-        std::uintptr_t handle = m_nextHandle++;
-        m_outputs.emplace(handle, OpenOutput{out, slot});
-        *output = reinterpret_cast<HMIDIOUT>(handle);
+        *output = m_handles.AddOutput(out);
         return MMSYSERR_NOERROR;
     }
 
     MMRESULT MidiOutShortMsg(HMIDIOUT output, DWORD message) override {
-        auto out = FindOutput(output);
+        auto out = m_handles.FindOutput(output);
         if (!out)
             return MMSYSERR_INVALHANDLE;
         std::lock_guard lock(out->sendMutex);
@@ -332,63 +287,40 @@ public:
     }
 
     MMRESULT MidiOutReset(HMIDIOUT output) override {
-        auto out = FindOutput(output);
+        auto out = m_handles.FindOutput(output);
         if (!out)
             return MMSYSERR_INVALHANDLE;
         std::lock_guard lock(out->sendMutex);
-        MMRESULT result = MMSYSERR_NOERROR;
-        SoundingNotes sounding = out->sounding;
-        sounding.Reset([&](DWORD message) {
-            MMRESULT r = SendLocked(*out, message);
-            if (result == MMSYSERR_NOERROR)
-                result = r;
-        });
-        out->sounding = SoundingNotes{};
-        return result;
+        return SendReset(out->sounding, [&](DWORD message) { return SendLocked(*out, message); });
     }
 
     MMRESULT MidiOutClose(HMIDIOUT output) override {
-        OpenOutput open;
-        {
-            std::lock_guard lock(m_handlesMutex);
-            auto it = m_outputs.find(reinterpret_cast<std::uintptr_t>(output));
-            if (it == m_outputs.end())
-                return MMSYSERR_INVALHANDLE;
-            open = it->second;
-            m_outputs.erase(it);
-        }
+        std::shared_ptr<Output> out = m_handles.TakeOutput(output);
+        if (!out)
+            return MMSYSERR_INVALHANDLE;
         // A send still running on another thread holds the mutex; later ones find no handle.
-        std::lock_guard lock(open.output->sendMutex);
+        std::lock_guard lock(out->sendMutex);
         // What was sent before the close still goes out (a reset's note-offs above all).
         const auto limit = std::chrono::steady_clock::now() + kDrainLimit;
-        while (!m_dead.load() && !open.output->queue.Empty() &&
-               std::chrono::steady_clock::now() < limit)
+        while (!m_dead.load() && !out->queue.Empty() && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // One whole cycle with the buffer cleared, so that the last messages are not heard again
         // while the port waits to be unregistered.
-        open.output->live.store(false);
+        out->live.store(false);
         const std::uint64_t cycle = m_cycles.load();
         while (!m_dead.load() && m_cycles.load() < cycle + 2 &&
                std::chrono::steady_clock::now() < limit + kDrainLimit)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        m_outputPorts[static_cast<std::size_t>(open.slot)].store(nullptr);
+        m_outputPorts[static_cast<std::size_t>(out->slot)].store(nullptr);
         WaitForProcess();
         if (!m_dead.load())
-            jack_port_unregister(Client(), open.output->port);
-        ReleaseSlot(m_outputSlotsUsed, open.slot);
+            jack_port_unregister(Client(), out->port);
+        m_handles.ReleaseOutputSlot(out->slot);
         DropDeadClientLocked();
         return MMSYSERR_NOERROR;
     }
 
 private:
-    struct Name {
-        std::string raw;    // as JACK names the port, to connect to it
-        std::string stable; // as the service shows it
-    };
-    struct OpenOutput {
-        std::shared_ptr<Output> output;
-        int slot = -1;
-    };
     struct InputPort {
         std::atomic<jack_port_t*> port{nullptr};
         std::atomic<std::uint32_t> generation{0};
@@ -596,11 +528,8 @@ private:
     bool DropDeadClient() {
         if (!m_dead.load())
             return false;
-        {
-            std::lock_guard lock(m_handlesMutex);
-            if (!m_inputs.empty() || !m_outputs.empty())
-                return false;
-        }
+        if (!m_handles.Empty())
+            return false;
         if (jack_client_t* old = m_client.exchange(nullptr))
             jack_client_close(old);
         m_inProcess.store(false);
@@ -617,7 +546,7 @@ private:
         static_cast<JackMidiService*>(arg)->m_dead.store(true);
     }
 
-    void Enumerate(std::vector<Name>& names, unsigned long flags) {
+    void Enumerate(std::vector<PortName>& names, unsigned long flags) {
         std::vector<std::string> raw;
         if (m_dead.load())
             Reconnect();
@@ -630,37 +559,7 @@ private:
                 jack_free(ports);
             }
         }
-        std::vector<std::string> stable = StableMidiDeviceNames(raw);
-        names.clear();
-        for (std::size_t i = 0; i < raw.size(); ++i)
-            names.push_back({raw[i], stable[i]});
-    }
-
-    int ReserveSlot(std::array<bool, kMaxPorts>& used) {
-        std::lock_guard lock(m_handlesMutex);
-        for (std::size_t i = 0; i < kMaxPorts; ++i)
-            if (!used[i]) {
-                used[i] = true;
-                return static_cast<int>(i);
-            }
-        return -1;
-    }
-
-    void ReleaseSlot(std::array<bool, kMaxPorts>& used, int slot) {
-        std::lock_guard lock(m_handlesMutex);
-        used[static_cast<std::size_t>(slot)] = false;
-    }
-
-    std::shared_ptr<Input> FindInput(HMIDIIN handle) {
-        std::lock_guard lock(m_handlesMutex);
-        auto it = m_inputs.find(reinterpret_cast<std::uintptr_t>(handle));
-        return it == m_inputs.end() ? nullptr : it->second;
-    }
-
-    std::shared_ptr<Output> FindOutput(HMIDIOUT handle) {
-        std::lock_guard lock(m_handlesMutex);
-        auto it = m_outputs.find(reinterpret_cast<std::uintptr_t>(handle));
-        return it == m_outputs.end() ? nullptr : it->second.output;
+        names = NamePorts(raw);
     }
 
     // Replaced only on the thread that enumerates, while no handle is open and the old client's
@@ -671,15 +570,11 @@ private:
     std::string m_serverName;                                // empty: JACK's default server
 
     std::mutex m_enumMutex; // the last lists
-    std::vector<Name> m_inputNames, m_outputNames;
+    std::vector<PortName> m_inputNames, m_outputNames;
 
-    std::mutex m_handlesMutex; // handles and slot use; never held across a call to the server
-    std::map<std::uintptr_t, std::shared_ptr<Input>> m_inputs;
-    std::map<std::uintptr_t, OpenOutput> m_outputs;
-    std::array<bool, kMaxPorts> m_inputSlotsUsed{};
-    std::array<bool, kMaxPorts> m_outputSlotsUsed{};
-    std::uintptr_t m_nextHandle = 1;
-    std::uint32_t m_nextGeneration = 1;
+    // Handles and slot use; its lock is never held across a call to the server.
+    MidiHandleTable<Input, Output> m_handles{kMaxPorts};
+    std::uint32_t m_nextGeneration = 1; // under m_handles' lock (in AddInput)
 
     // What the process callback reads.
     std::array<std::atomic<Output*>, kMaxPorts> m_outputPorts{};

@@ -2,6 +2,7 @@
 
 // Pieces the MIDI backends share. Internal to the platform library.
 
+#include "platform/MidiDeviceNames.h"
 #include "platform/MidiDevices.h"
 #include "platform/Types.h"
 
@@ -9,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform::midi {
 
@@ -80,6 +83,64 @@ public:
 private:
     std::bitset<16 * 128> m_on;
 };
+
+// Sends what SoundingNotes::Reset sends for `sounding` through send(message), which gives a
+// result and may track into `sounding` itself; the notes are forgotten either way. Gives the
+// first failure.
+template <typename Send> MMRESULT SendReset(SoundingNotes& sounding, Send&& send) {
+    MMRESULT result = MMSYSERR_NOERROR;
+    SoundingNotes sending = sounding;
+    sending.Reset([&](DWORD message) {
+        MMRESULT r = send(message);
+        if (result == MMSYSERR_NOERROR)
+            result = r;
+    });
+    sounding = SoundingNotes{};
+    return result;
+}
+
+// A device of a real backend's last enumeration.
+struct PortName {
+    std::string raw;    // as the MIDI system names the port, to find it again
+    std::string stable; // as the service shows it
+};
+
+inline std::vector<PortName> NamePorts(const std::vector<std::string>& raw) {
+    std::vector<std::string> stable = StableMidiDeviceNames(raw);
+    std::vector<PortName> names;
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        names.push_back({raw[i], stable[i]});
+    return names;
+}
+
+// The shown name of a device in `names`, which `mutex` guards; empty for a bad number.
+inline std::string StableName(std::mutex& mutex, const std::vector<PortName>& names, UINT device) {
+    std::lock_guard lock(mutex);
+    return device < names.size() ? names[device].stable : std::string();
+}
+
+// The start of an open: *handle is null until it succeeds, and *raw is the system's name of the
+// device in `names`, which `mutex` guards. MMSYSERR_BADDEVICEID for a bad number.
+template <typename Handle>
+MMRESULT BeginOpen(Handle* handle, std::mutex& mutex, const std::vector<PortName>& names,
+                   UINT device, std::string* raw) {
+    if (!handle)
+        return MMSYSERR_INVALPARAM;
+    *handle = nullptr;
+    std::lock_guard lock(mutex);
+    if (device >= names.size())
+        return MMSYSERR_BADDEVICEID;
+    *raw = names[device].raw;
+    return MMSYSERR_NOERROR;
+}
+
+// Whether the port belongs to the client `own` or to a copy of it, whose repeated name the MIDI
+// system made unique with a "-NN" suffix.
+inline bool IsPortOfClient(const std::string& port, const std::string& own) {
+    const std::string client = port.substr(0, port.find(':'));
+    return client == own || (client.size() > own.size() &&
+                             client.compare(0, own.size(), own) == 0 && client[own.size()] == '-');
+}
 
 std::string ErrorText(MMRESULT result);
 

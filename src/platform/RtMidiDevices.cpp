@@ -2,10 +2,10 @@
 // RtMidi reports errors by exceptions and by its error callback; both are caught here and become
 // result codes.
 
-#include "platform/MidiDeviceNames.h"
 #include "platform/MidiDevices.h"
 
 #include "MidiCommon.h"
+#include "MidiHandleTable.h"
 
 #include <fcntl.h>
 #include <rtmidi/RtMidi.h>
@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -27,17 +26,7 @@ const char* const kInputClient = "Mavon MIDI In";
 const char* const kOutputClient = "Mavon MIDI Out";
 
 bool IsOwnPort(const std::string& raw) {
-    std::size_t colon = raw.find(':');
-    std::string client = raw.substr(0, colon);
-    for (const char* own : {kInputClient, kOutputClient}) {
-        std::string name = own;
-        // A repeated client name may carry a "-NN" suffix.
-        if (client == name ||
-            (client.size() > name.size() && client.compare(0, name.size(), name) == 0 &&
-             client[name.size()] == '-'))
-            return true;
-    }
-    return false;
+    return IsPortOfClient(raw, kInputClient) || IsPortOfClient(raw, kOutputClient);
 }
 
 std::int64_t NowNs() {
@@ -54,11 +43,6 @@ void RecordError(RtMidiError::Type type, const std::string&, void* user) {
 }
 
 void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
-
-struct Port {
-    std::string raw;    // as RtMidi names it, to find it again
-    std::string stable; // as the service shows it
-};
 
 template <typename Midi> std::vector<std::string> ListPorts(Midi& midi) {
     std::vector<std::string> raw;
@@ -159,20 +143,7 @@ public:
         Enumerate(m_outputs, *m_enumOut);
     }
 
-    ~RtMidiService() override {
-        std::vector<std::uintptr_t> inputs, outputs;
-        {
-            std::lock_guard lock(m_handlesMutex);
-            for (auto& [h, in] : m_openInputs)
-                inputs.push_back(h);
-            for (auto& [h, out] : m_openOutputs)
-                outputs.push_back(h);
-        }
-        for (std::uintptr_t h : inputs)
-            MidiInClose(reinterpret_cast<HMIDIIN>(h));
-        for (std::uintptr_t h : outputs)
-            MidiOutClose(reinterpret_cast<HMIDIOUT>(h));
-    }
+    ~RtMidiService() override { m_handles.CloseAll(*this); }
 
     UINT InputCount() override {
         std::lock_guard lock(m_enumMutex);
@@ -187,27 +158,19 @@ public:
     }
 
     std::string InputName(UINT device) override {
-        std::lock_guard lock(m_enumMutex);
-        return device < m_inputs.size() ? m_inputs[device].stable : std::string();
+        return StableName(m_enumMutex, m_inputs, device);
     }
 
     std::string OutputName(UINT device) override {
-        std::lock_guard lock(m_enumMutex);
-        return device < m_outputs.size() ? m_outputs[device].stable : std::string();
+        return StableName(m_enumMutex, m_outputs, device);
     }
 
     MMRESULT MidiInOpen(HMIDIIN* input, UINT device, MidiInCallback callback,
                         DWORD_PTR instance) override {
-        if (!input)
-            return MMSYSERR_INVALPARAM;
-        *input = nullptr;
         std::string raw;
-        {
-            std::lock_guard lock(m_enumMutex);
-            if (device >= m_inputs.size())
-                return MMSYSERR_BADDEVICEID;
-            raw = m_inputs[device].raw;
-        }
+        if (MMRESULT begun = BeginOpen(input, m_enumMutex, m_inputs, device, &raw);
+            begun != MMSYSERR_NOERROR)
+            return begun;
         auto in = std::make_shared<Input>();
         in->callback = callback;
         in->instance = instance;
@@ -231,11 +194,7 @@ public:
             CloseQuietly(*in);
             return MMSYSERR_ERROR;
         }
-        {
-            std::lock_guard lock(m_handlesMutex);
-            in->handle = reinterpret_cast<HMIDIIN>(m_nextHandle++);
-            m_openInputs.emplace(reinterpret_cast<std::uintptr_t>(in->handle), in);
-        }
+        m_handles.AddInput(in, [&](HMIDIIN handle) { in->handle = handle; });
         if (callback)
             callback(in->handle, MIM_OPEN, instance, 0, 0);
         *input = in->handle;
@@ -243,37 +202,23 @@ public:
     }
 
     MMRESULT MidiInStart(HMIDIIN input) override {
-        auto in = FindInput(input);
-        if (!in)
-            return MMSYSERR_INVALHANDLE;
-        in->startNs = NowNs();
-        in->started = true;
-        return MMSYSERR_NOERROR;
+        return m_handles.StartInput(input, [](Input& in) { in.startNs = NowNs(); });
     }
 
-    MMRESULT MidiInStop(HMIDIIN input) override {
-        auto in = FindInput(input);
-        if (!in)
-            return MMSYSERR_INVALHANDLE;
-        in->started = false;
-        return MMSYSERR_NOERROR;
-    }
+    MMRESULT MidiInStop(HMIDIIN input) override { return m_handles.StopInput(input); }
 
     MMRESULT MidiInReset(HMIDIIN input) override { return MidiInStop(input); }
 
     MMRESULT MidiInClose(HMIDIIN input) override {
         std::shared_ptr<Input> in;
-        {
-            std::lock_guard lock(m_handlesMutex);
-            auto it = m_openInputs.find(reinterpret_cast<std::uintptr_t>(input));
-            if (it == m_openInputs.end())
-                return MMSYSERR_INVALHANDLE;
-            // Closing from the input's own callback would wait for itself.
-            if (it->second->callbackThread.load() == std::this_thread::get_id())
-                return MMSYSERR_ERROR;
-            in = it->second;
-            m_openInputs.erase(it);
-        }
+        MMRESULT taken = m_handles.TakeInput(
+            input,
+            [](const Input& open) {
+                return open.callbackThread.load() == std::this_thread::get_id();
+            },
+            &in);
+        if (taken != MMSYSERR_NOERROR)
+            return taken;
         in->started = false;
         in->closing = true;
         while (in->inCallback.load() != 0)
@@ -287,16 +232,10 @@ public:
     std::string MidiInErrorText(MMRESULT result) override { return ErrorText(result); }
 
     MMRESULT MidiOutOpen(HMIDIOUT* output, UINT device) override {
-        if (!output)
-            return MMSYSERR_INVALPARAM;
-        *output = nullptr;
         std::string raw;
-        {
-            std::lock_guard lock(m_enumMutex);
-            if (device >= m_outputs.size())
-                return MMSYSERR_BADDEVICEID;
-            raw = m_outputs[device].raw;
-        }
+        if (MMRESULT begun = BeginOpen(output, m_enumMutex, m_outputs, device, &raw);
+            begun != MMSYSERR_NOERROR)
+            return begun;
         auto out = std::make_shared<Output>();
         try {
             out->midi = std::make_unique<RtMidiOut>(m_api, kOutputClient);
@@ -316,15 +255,12 @@ public:
             CloseQuietly(*out);
             return MMSYSERR_ERROR;
         }
-        std::lock_guard lock(m_handlesMutex);
-        std::uintptr_t handle = m_nextHandle++;
-        m_openOutputs.emplace(handle, out);
-        *output = reinterpret_cast<HMIDIOUT>(handle);
+        *output = m_handles.AddOutput(out);
         return MMSYSERR_NOERROR;
     }
 
     MMRESULT MidiOutShortMsg(HMIDIOUT output, DWORD message) override {
-        auto out = FindOutput(output);
+        auto out = m_handles.FindOutput(output);
         if (!out)
             return MMSYSERR_INVALHANDLE;
         std::lock_guard lock(out->mutex);
@@ -332,33 +268,19 @@ public:
     }
 
     MMRESULT MidiOutReset(HMIDIOUT output) override {
-        auto out = FindOutput(output);
+        auto out = m_handles.FindOutput(output);
         if (!out)
             return MMSYSERR_INVALHANDLE;
         std::lock_guard lock(out->mutex);
         if (!out->midi)
             return MMSYSERR_INVALHANDLE;
-        MMRESULT result = MMSYSERR_NOERROR;
-        SoundingNotes sounding = out->sounding;
-        sounding.Reset([&](DWORD message) {
-            MMRESULT r = out->SendLocked(message);
-            if (result == MMSYSERR_NOERROR)
-                result = r;
-        });
-        out->sounding = SoundingNotes{};
-        return result;
+        return SendReset(out->sounding, [&](DWORD message) { return out->SendLocked(message); });
     }
 
     MMRESULT MidiOutClose(HMIDIOUT output) override {
-        std::shared_ptr<Output> out;
-        {
-            std::lock_guard lock(m_handlesMutex);
-            auto it = m_openOutputs.find(reinterpret_cast<std::uintptr_t>(output));
-            if (it == m_openOutputs.end())
-                return MMSYSERR_INVALHANDLE;
-            out = it->second;
-            m_openOutputs.erase(it);
-        }
+        std::shared_ptr<Output> out = m_handles.TakeOutput(output);
+        if (!out)
+            return MMSYSERR_INVALHANDLE;
         // A send still running on another thread holds the mutex; later ones find no port.
         std::lock_guard lock(out->mutex);
         CloseQuietly(*out);
@@ -366,17 +288,14 @@ public:
     }
 
 private:
-    template <typename Midi> static void Enumerate(std::vector<Port>& ports, Midi& midi) {
+    template <typename Midi> static void Enumerate(std::vector<PortName>& ports, Midi& midi) {
         std::vector<std::string> raw;
         try {
             raw = ListPorts(midi);
         } catch (...) {
             raw.clear();
         }
-        std::vector<std::string> stable = StableMidiDeviceNames(raw);
-        ports.clear();
-        for (std::size_t i = 0; i < raw.size(); ++i)
-            ports.push_back({raw[i], stable[i]});
+        ports = NamePorts(raw);
     }
 
     template <typename Holder> static void CloseQuietly(Holder& holder) {
@@ -394,28 +313,13 @@ private:
         }
     }
 
-    std::shared_ptr<Input> FindInput(HMIDIIN handle) {
-        std::lock_guard lock(m_handlesMutex);
-        auto it = m_openInputs.find(reinterpret_cast<std::uintptr_t>(handle));
-        return it == m_openInputs.end() ? nullptr : it->second;
-    }
-
-    std::shared_ptr<Output> FindOutput(HMIDIOUT handle) {
-        std::lock_guard lock(m_handlesMutex);
-        auto it = m_openOutputs.find(reinterpret_cast<std::uintptr_t>(handle));
-        return it == m_openOutputs.end() ? nullptr : it->second;
-    }
-
     RtMidi::Api m_api;
     std::mutex m_enumMutex; // the enumeration objects and the last lists
     std::unique_ptr<RtMidiIn> m_enumIn;
     std::unique_ptr<RtMidiOut> m_enumOut;
-    std::vector<Port> m_inputs, m_outputs;
+    std::vector<PortName> m_inputs, m_outputs;
 
-    std::mutex m_handlesMutex; // held only to look handles up, never while sending
-    std::map<std::uintptr_t, std::shared_ptr<Input>> m_openInputs;
-    std::map<std::uintptr_t, std::shared_ptr<Output>> m_openOutputs;
-    std::uintptr_t m_nextHandle = 1;
+    MidiHandleTable<Input, Output> m_handles;
 };
 
 bool AlsaSequencerAvailable() {
