@@ -5,12 +5,19 @@
 // Internal to the platform library; the ALSA (RtMidi) and JACK backends keep their own vendor
 // code and share this bookkeeping.
 //
-// Threads: every member may be called from any thread. One mutex guards the handle maps, the
-// next handle number and slot use. It is held only inside these members (and around the `assign`
-// and `refuse` functions passed to them), never while sending, while calling into RtMidi or the
-// JACK server, or while an input callback runs. Found objects are shared, so a close on one
-// thread leaves a send that already found its output on a live object; the backend's own locks
-// on that object (an output's send mutex) order the two.
+// Threads: every member may be called from any thread, as the service's calls are, including
+// from an input callback (MIDI through looks its output up here). The callbacks run on the
+// backend's MIDI-in thread (RtMidi's input thread; JACK's delivery thread) and may not close
+// their own input: the `refuse` a backend passes to TakeInput recognises that thread. JACK's
+// process callback never comes here; it reads the backend's own atomics.
+//
+// Locks: one mutex guards the handle maps, the next handle number and slot use. It is held only
+// inside these members (and around the `assign` and `refuse` functions passed to them), never
+// while sending, while calling into RtMidi or the JACK server, or while an input callback runs;
+// it is the innermost lock (JACK takes it under its enumeration lock and, from a callback, under
+// its delivery lock). Found objects are shared, so a close on one thread leaves a send that
+// already found its output on a live object; the backend's own lock on that object (an output's
+// send mutex) orders the two.
 
 #include "platform/MidiDevices.h"
 #include "platform/Types.h"
@@ -27,24 +34,37 @@ namespace platform::midi {
 class MidiHandleTableBase {
 public:
     // Marks the lowest free input (or output) slot used; -1 when all are.
-    int ReserveInputSlot();
-    int ReserveOutputSlot();
-    void ReleaseInputSlot(int slot);
-    void ReleaseOutputSlot(int slot);
+    int ReserveInputSlot() { return Reserve(m_inputSlots); }
+    int ReserveOutputSlot() { return Reserve(m_outputSlots); }
+    void ReleaseInputSlot(int slot) { Release(m_inputSlots, slot); }
+    void ReleaseOutputSlot(int slot) { Release(m_outputSlots, slot); }
 
 protected:
-    explicit MidiHandleTableBase(std::size_t slots);
+    explicit MidiHandleTableBase(std::size_t slots)
+        : m_inputSlots(slots, false), m_outputSlots(slots, false) {}
     // Inputs and outputs draw on one sequence, so no number stands for both. Caller holds m_mutex.
     std::uintptr_t NextHandleLocked() { return m_nextHandle++; }
 
     mutable std::mutex m_mutex;
 
 private:
-    int Reserve(std::vector<bool>& used);
-    void Release(std::vector<bool>& used, int slot);
+    int Reserve(std::vector<bool>& used) {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < used.size(); ++i)
+            if (!used[i]) {
+                used[i] = true;
+                return static_cast<int>(i);
+            }
+        return -1;
+    }
 
-    std::vector<bool> m_inputSlots, m_outputSlots;
-    std::uintptr_t m_nextHandle = 1;
+    void Release(std::vector<bool>& used, int slot) {
+        std::lock_guard lock(m_mutex);
+        used[static_cast<std::size_t>(slot)] = false;
+    }
+
+    std::vector<bool> m_inputSlots, m_outputSlots; // under m_mutex
+    std::uintptr_t m_nextHandle = 1;               // under m_mutex
 };
 
 template <typename Input, typename Output> class MidiHandleTable : public MidiHandleTableBase {
