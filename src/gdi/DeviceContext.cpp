@@ -3,6 +3,7 @@
 #include "gdi/FontFace.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -255,7 +256,7 @@ bool DeviceContext::InClip(int x, int y) const {
 COLORREF DeviceContext::SetPixel(int x, int y, COLORREF colour) {
     if (!InClip(x, y))
         return kClrInvalid;
-    AddBounds(x, y, x + 1, y + 1);
+    AddBounds(x, y, Wide{x} + 1, Wide{y} + 1);
     m_bitmap->SetPixel(x, y, colour);
     return m_bitmap->GetPixel(x, y);
 }
@@ -303,11 +304,13 @@ Rect DeviceContext::TakeBounds() {
     return bounds;
 }
 
-void DeviceContext::AddBounds(int left, int top, int right, int bottom) {
+void DeviceContext::AddBounds(Wide left, Wide top, Wide right, Wide bottom) {
     if (!m_boundsOn)
         return;
-    const Rect r{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                 std::max(top, bottom)};
+    // Callers add pen and glyph pads to coordinates that may lie anywhere in the int range.
+    auto clamp = [](Wide v) { return static_cast<int>(std::clamp<Wide>(v, INT_MIN, INT_MAX)); };
+    const Rect r{clamp(std::min(left, right)), clamp(std::min(top, bottom)),
+                 clamp(std::max(left, right)), clamp(std::max(top, bottom))};
     if (r.IsEmpty())
         return;
     if (m_bounds.IsEmpty()) {
@@ -342,8 +345,8 @@ void DeviceContext::LineTo(int x, int y) {
     if (!m_pen || m_pen->Style() == PenStyle::Null || !m_bitmap)
         return;
     const int pad = PenPad();
-    AddBounds(std::min(from.x, x) - pad, std::min(from.y, y) - pad, std::max(from.x, x) + pad,
-              std::max(from.y, y) + pad);
+    AddBounds(Wide{std::min(from.x, x)} - pad, Wide{std::min(from.y, y)} - pad,
+              Wide{std::max(from.x, x)} + pad, Wide{std::max(from.y, y)} + pad);
     if (m_pen->Width() <= 1)
         CosmeticLine(from.x, from.y, x, y);
     else
@@ -517,8 +520,8 @@ void DeviceContext::FillRect(const Rect& rect, const Brush* brush) {
 void DeviceContext::Rectangle(int left, int top, int right, int bottom) {
     if (!m_bitmap)
         return;
-    AddBounds(std::min(left, right) - PenPad(), std::min(top, bottom) - PenPad(),
-              std::max(left, right) + PenPad(), std::max(top, bottom) + PenPad());
+    AddBounds(Wide{std::min(left, right)} - PenPad(), Wide{std::min(top, bottom)} - PenPad(),
+              Wide{std::max(left, right)} + PenPad(), Wide{std::max(top, bottom)} + PenPad());
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
@@ -625,10 +628,9 @@ void DeviceContext::Polygon(std::span<const Point> points) {
     for (int i = 0; i < n; ++i) {
         xs[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>(i)].x;
         ys[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>(i)].y;
-        AddBounds(points[static_cast<std::size_t>(i)].x - PenPad(),
-                  points[static_cast<std::size_t>(i)].y - PenPad(),
-                  points[static_cast<std::size_t>(i)].x + PenPad(),
-                  points[static_cast<std::size_t>(i)].y + PenPad());
+        const Point& p = points[static_cast<std::size_t>(i)];
+        AddBounds(Wide{p.x} - PenPad(), Wide{p.y} - PenPad(), Wide{p.x} + PenPad(),
+                  Wide{p.y} + PenPad());
     }
     FillPolygonPoints(xs.data(), ys.data(), n, m_brush, 0, false);
     if (!m_pen || m_pen->Style() == PenStyle::Null)
@@ -647,8 +649,8 @@ void DeviceContext::Arc(int left, int top, int right, int bottom, int xStart, in
                         int yEnd) {
     if (!m_bitmap || !m_pen || m_pen->Style() == PenStyle::Null)
         return;
-    AddBounds(std::min(left, right) - PenPad(), std::min(top, bottom) - PenPad(),
-              std::max(left, right) + PenPad(), std::max(top, bottom) + PenPad());
+    AddBounds(Wide{std::min(left, right)} - PenPad(), Wide{std::min(top, bottom)} - PenPad(),
+              Wide{std::max(left, right)} + PenPad(), Wide{std::max(top, bottom)} + PenPad());
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
@@ -722,7 +724,7 @@ bool DeviceContext::BitBlt(int x, int y, int width, int height, const DeviceCont
     const bool usePattern = RopUsesPattern(code);
     if (useSource && (!src || !src->m_bitmap))
         return false;
-    AddBounds(x, y, x + width, y + height);
+    AddBounds(x, y, Wide{x} + width, Wide{y} + height);
     if (!m_bitmap)
         return false;
     if (width < 0 || height < 0)
@@ -881,8 +883,8 @@ void DeviceContext::TextOut(int x, int y, std::string_view text) {
     else if (m_textAlign & kTaBottom)
         top = y - tm.height;
     // Glyphs may reach past their cell (italics, overhangs).
-    AddBounds(left - tm.height, top - tm.height, left + extent.cx + tm.height,
-              top + 2 * tm.height);
+    AddBounds(Wide{left} - tm.height, Wide{top} - tm.height, Wide{left} + extent.cx + tm.height,
+              Wide{top} + 2 * Wide{tm.height});
     if (m_bkMode == BkMode::Opaque) {
         const Brush bk(BrushStyle::Solid, m_bkColour, nullptr, true);
         FillSpanRows(Rect{left, top, left + extent.cx, top + tm.height}, &bk);

@@ -190,7 +190,8 @@ private:
     std::uint32_t BrushWord(const Brush* brush, int x, int y) const;
     void DrawTextLine(int x, int y, std::string_view text);
     bool InClip(int x, int y) const;
-    void AddBounds(int left, int top, int right, int bottom);
+    using Wide = std::int64_t;
+    void AddBounds(Wide left, Wide top, Wide right, Wide bottom);
     int PenPad() const;
 
     std::unique_ptr<Bitmap> m_ownBitmap; // the 1 x 1 default of a memory context
