@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -61,6 +62,17 @@ std::string UserDataFolder() {
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
     return (home == "/" ? "" : home) + "/.local/share";
+}
+
+std::string UserSettingsFolder() {
+    const std::string data = UserDataFolder();
+    return data.empty() ? std::string() : data + "/mavon/User";
+}
+
+bool IsWritableFolder(const std::string& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_mode & 0222) != 0 && ::access(folder.c_str(), W_OK) == 0;
 }
 
 } // namespace platform

@@ -17,5 +17,12 @@ PLATFORM_API std::string ExecutableFileName();
 // path, else ~/.local/share (the home folder from $HOME, else from the user database); empty when
 // no home folder is known.
 PLATFORM_API std::string UserDataFolder();
+// Where each user's settings go when the program's folder cannot hold them (a copy installed
+// for every user): "mavon/User" in UserDataFolder(); empty when that is unknown. The program's
+// user.ini and the library's device choice both live there then.
+PLATFORM_API std::string UserSettingsFolder();
+// True for a folder this process may write to and that is not marked read-only: a folder
+// without any write bit counts as read-only even for root, who could write to it anyway.
+PLATFORM_API bool IsWritableFolder(const std::string& folder);
 
 } // namespace platform

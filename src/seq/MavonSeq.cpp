@@ -74,11 +74,10 @@ struct ProcessSequencer {
         if (!sound)
             sound = std::make_unique<NoSound>();
         // The same folder as the program's own settings when its folder cannot be written.
-        const std::string data = platform::UserDataFolder();
         sequencer = std::make_unique<seq::Sequencer>(
             seq::SeqServices{*timer, *midi, poster, *sound,
                              platform::ModuleFileName(reinterpret_cast<const void*>(&SeqInit)),
-                             data.empty() ? std::string() : data + "/mavon/User"});
+                             platform::UserSettingsFolder()});
     }
     // The timer thread is joined before the sequencer goes, so no tick can outlive it.
     ~ProcessSequencer() {

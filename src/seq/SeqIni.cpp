@@ -5,9 +5,8 @@
 #include "lesson/ParseNextInt.h"
 #include "platform/DialogHost.h"
 #include "platform/MessageBox.h"
+#include "platform/ModulePath.h"
 #include "platform/Profile.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,11 +26,6 @@ std::string ParametersKey(int index) {
     char key[32];
     std::snprintf(key, sizeof key, "InDeviceParameters%02d", index);
     return key;
-}
-
-bool WritableFolder(const std::string& folder) {
-    std::error_code error;
-    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
 }
 
 // Why a file that is there still holds no choice; empty for a readable or a missing file.
@@ -109,7 +103,7 @@ int Sequencer::SeqGetIniPath() {
     // Installed for every user, the library lies in a folder its users cannot write to: their
     // choice goes to their own data folder, where the program keeps its settings file too.
     if (slash != std::string::npos && !m_userFolder.empty() &&
-        !WritableFolder(slash == 0 ? "/" : m_moduleFileName.substr(0, slash)))
+        !platform::IsWritableFolder(slash == 0 ? "/" : m_moduleFileName.substr(0, slash)))
         m_iniPath = m_userFolder + "/" + m_iniPath.substr(slash + 1);
     return 1;
 }

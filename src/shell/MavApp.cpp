@@ -9,6 +9,7 @@
 #include "framework/QtBackend.h"
 #include "framework/StringTable.h"
 #include "framework/ToolBar.h"
+#include "platform/ModulePath.h"
 #include "platform/Profile.h"
 #include "shell/MainFrame.h"
 #include "shell/ScoreDlg.h"
@@ -23,11 +24,9 @@
 #include "training/PhraseVw.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,7 +38,6 @@
 #include <iterator>
 #include <system_error>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,12 +46,6 @@ CMavApp* g_mavApp = nullptr;
 
 // A folder without any write permission bit was made read-only on purpose, also for a user (root)
 // who could write to it all the same.
-bool WritableFolder(const std::filesystem::path& folder) {
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           (info.st_mode & 0222) != 0 && ::access(folder.c_str(), W_OK) == 0;
-}
-
 // The settings moved to the user's own folder (the program's folder became read-only): the
 // "user.ini" left beside the program holds the practice totals and progress so far, so the new
 // one starts as a copy of it, once: a settings file of the user's own is never replaced.
@@ -197,16 +189,15 @@ bool CMavApp::InitPaths() {
     std::filesystem::path user = program / "User";
     std::error_code error;
     std::filesystem::create_directories(user, error);
-    if (!WritableFolder(user)) {
+    if (!platform::IsWritableFolder(user.string())) {
         // Installed for every user, the program lies in a folder its users cannot write to:
         // their settings go to their own data folder instead.
         const std::filesystem::path old = user / "user.ini";
-        user = std::filesystem::path(QFile::encodeName(QStandardPaths::writableLocation(
-                                                           QStandardPaths::GenericDataLocation))
-                                         .toStdString()) /
-               "mavon" / "User";
+        user = platform::UserSettingsFolder();
+        if (user.empty())
+            return false;
         std::filesystem::create_directories(user, error);
-        if (!WritableFolder(user))
+        if (!platform::IsWritableFolder(user.string()))
             return false;
         TakeOverSettings(old, user / "user.ini");
     }
