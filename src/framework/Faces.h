@@ -4,7 +4,8 @@
 // window, "MS Sans Serif" in the dialogs, "Arial" and "Times New Roman"), each mapped to one
 // family that the project's install script installs (fonts-liberation, fonts-liberation2,
 // fonts-dejavu-core), so the program looks the same on every machine: a name is never left to
-// what fontconfig happens to find beside it. UI thread.
+// what fontconfig happens to find beside it. The table is the drawing layer's
+// (gdi/FaceNames.h), so windows and drawings use the same faces. UI thread.
 
 #include <QFont>
 #include <QString>

@@ -1,3 +1,4 @@
+#include "gdi/FaceNames.h"
 #include "gdi/FontFace.h"
 #include "gdi/Objects.h"
 
@@ -11,10 +12,19 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace gdi {
 
 namespace {
+
+const std::pair<std::string_view, const char*> kFaces[] = {
+    {"Arial Narrow", "Liberation Sans Narrow"},
+    {"Arial", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Verdana", "DejaVu Sans"},
+    {kDialogFace, "DejaVu Sans"},
+};
 
 // One FreeType library for the process, made on first use; faces are closed before it goes
 // (every face is made after it, so static destruction closes them first).
@@ -89,6 +99,8 @@ bool MatchFont(std::string family, int weight, bool italic, MatchedFile& out) {
         if (EndsWithWord(family, "Regular"))
             changed = true;
     }
+    if (const char* installed = InstalledFamily(family))
+        family = installed;
     FcConfig* config = FontConfig();
     if (!config)
         return false;
@@ -256,6 +268,13 @@ char32_t DecodeCp1252(unsigned char byte) {
     if (byte >= 0x80 && byte < 0xA0)
         return kHigh[byte - 0x80];
     return byte;
+}
+
+const char* InstalledFamily(std::string_view face) {
+    for (const auto& [name, family] : kFaces)
+        if (face == name)
+            return family;
+    return nullptr;
 }
 
 } // namespace gdi
